@@ -1,0 +1,31 @@
+# Shared target settings: every Kelvo library and test gets the same warnings, language level and
+# floating-point rules, and includes headers by their path from the project root.
+function(kelvo_target_defaults target)
+  target_compile_features(${target} PUBLIC cxx_std_20)
+  target_compile_options(${target} PRIVATE -Wall -Wextra)
+  # No fused multiply-adds: results must not depend on the CPU the program runs on.
+  target_compile_options(${target} PUBLIC -ffp-contract=off)
+  target_include_directories(${target} PUBLIC
+    $<BUILD_INTERFACE:${KELVO_SOURCE_DIR}>
+    $<BUILD_INTERFACE:${KELVO_BINARY_DIR}/generated>)
+  set_target_properties(${target} PROPERTIES AUTOMOC ON POSITION_INDEPENDENT_CODE ON)
+endfunction()
+
+# One static library per source folder, made of every .cpp file in it.
+function(kelvo_add_library target)
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  add_library(${target} STATIC ${sources} ${headers})
+  kelvo_target_defaults(${target})
+endfunction()
+
+# One GoogleTest executable per tested folder, made of every .cpp file in the folder.
+function(kelvo_add_test target)
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_executable(${target} ${sources})
+  kelvo_target_defaults(${target})
+  target_link_libraries(${target} PRIVATE ${ARGN} GTest::gtest GTest::gmock kelvo_testsupport)
+  gtest_discover_tests(${target}
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+    DISCOVERY_TIMEOUT 60)
+endfunction()

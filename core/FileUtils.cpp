@@ -1,0 +1,123 @@
+#include "core/FileUtils.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <cerrno>
+#include <cstring>
+
+#include "core/KelvoError.h"
+
+namespace {
+
+[[noreturn]] void RaiseSystemError(const QString& what, const QString& fileName, int error) {
+  throw EInOutError(QStringLiteral("%1 \"%2\": %3")
+                        .arg(what, QDir::toNativeSeparators(fileName),
+                             QString::fromLocal8Bit(std::strerror(error))));
+}
+
+// Writes the whole buffer and syncs it to disk before the file is closed.
+void WriteSynced(const QString& fileName, const QByteArray& bytes) {
+  const QByteArray path = QFile::encodeName(fileName);
+  const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) RaiseSystemError(QStringLiteral("Cannot create file"), fileName, errno);
+  const char* data = bytes.constData();
+  qsizetype left = bytes.size();
+  while (left > 0) {
+    const ssize_t n = ::write(fd, data, size_t(left));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      const int error = n < 0 ? errno : EIO;
+      ::close(fd);
+      RaiseSystemError(QStringLiteral("Cannot write file"), fileName, error);
+    }
+    data += n;
+    left -= n;
+  }
+  if (::fsync(fd) != 0) {
+    const int error = errno;
+    ::close(fd);
+    RaiseSystemError(QStringLiteral("Cannot write file"), fileName, error);
+  }
+  if (::close(fd) != 0) RaiseSystemError(QStringLiteral("Cannot write file"), fileName, errno);
+}
+
+// After a rename the folder entry itself must reach the disk, or a crash can bring back the old
+// name. A failure here changes nothing a reader sees, so it is not reported.
+void SyncFolder(const QString& folder) {
+  const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+bool Exists(const QByteArray& path) { return ::access(path.constData(), F_OK) == 0; }
+
+// Keeps the current file under the backup name without a moment in which the file is missing:
+// the backup is a second name of the same data, made before the new file is renamed over it.
+void MakeBackup(const QString& fileName, const QString& backupName) {
+  const QByteArray from = QFile::encodeName(fileName);
+  const QByteArray to = QFile::encodeName(backupName);
+  ::unlink(to.constData());
+  if (::link(from.constData(), to.constData()) == 0) return;
+  // File systems without hard links get a copy instead.
+  if (!QFile::copy(fileName, backupName))
+    RaiseSystemError(QStringLiteral("Cannot keep backup"), backupName, errno ? errno : EIO);
+}
+
+}  // namespace
+
+QString UserHomeFolder() {
+  const QString profile = qEnvironmentVariable("USERPROFILE");
+  if (!profile.isEmpty()) return profile;
+  const QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
+  if (!dataHome.isEmpty()) return dataHome;
+  const QString home = QDir::homePath();
+  if (home.isEmpty()) return {};
+  return QDir(home).filePath(QStringLiteral(".local/share"));
+}
+
+QString KelvoDataFolder() {
+  const QString home = UserHomeFolder();
+  if (home.isEmpty()) return QStringLiteral("kelvo");
+  return QDir(home).filePath(QStringLiteral("kelvo"));
+}
+
+void WriteBytesAtomic(const QString& fileName, const QByteArray& bytes, bool keepBackup) {
+  const QFileInfo info(fileName);
+  const QString folder = info.absolutePath();
+  if (!QDir().mkpath(folder)) RaiseSystemError(QStringLiteral("Cannot create folder"), folder, errno ? errno : EIO);
+
+  const QString tmpName = fileName + QStringLiteral(".tmp");
+  const QString backupName = fileName + QStringLiteral(".bak");
+  WriteSynced(tmpName, bytes);
+
+  const QByteArray target = QFile::encodeName(fileName);
+  const bool existed = Exists(target);
+  if (existed && keepBackup) MakeBackup(fileName, backupName);
+  if (::rename(QFile::encodeName(tmpName).constData(), target.constData()) != 0)
+    RaiseSystemError(QStringLiteral("Cannot replace file"), fileName, errno);
+  if (existed && !keepBackup) ::unlink(QFile::encodeName(backupName).constData());
+  SyncFolder(folder);
+}
+
+void WriteTextAtomic(const QString& fileName, const QString& text, bool keepBackup,
+                     bool withByteOrderMark) {
+  QByteArray bytes;
+  if (withByteOrderMark) bytes.append("\xEF\xBB\xBF", 3);
+  bytes.append(text.toUtf8());
+  WriteBytesAtomic(fileName, bytes, keepBackup);
+}
+
+void KeepCorruptCopy(const QString& fileName) {
+  if (!QFileInfo(fileName).isFile()) return;
+  const QString badName = fileName + QStringLiteral(".bad");
+  const QString tmpName = badName + QStringLiteral(".tmp");
+  QFile::remove(tmpName);
+  if (!QFile::copy(fileName, tmpName)) return;
+  if (::rename(QFile::encodeName(tmpName).constData(), QFile::encodeName(badName).constData()) != 0)
+    QFile::remove(tmpName);
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+
+// USERPROFILE when it is set and not empty, else the XDG data home ($XDG_DATA_HOME, by default
+// ~/.local/share); empty when neither can be found.
+QString UserHomeFolder();
+
+// UserHomeFolder joined with "kelvo" (the relative path "kelvo" when there is no home). The folder
+// is not created here: each writer creates what it needs.
+QString KelvoDataFolder();
+
+// Writes a whole text file as UTF-8 so that a reader sees either the old or the new content, never
+// a missing or partial file: the text goes to fileName + ".tmp", is synced, and is renamed over the
+// file. With keepBackup the previous file stays as fileName + ".bak" (a hard link made before the
+// rename); without it an older ".bak" is deleted. Missing folders are created. Raises EInOutError
+// with the system's message; the ".tmp" file is then left behind and the file keeps its content.
+void WriteTextAtomic(const QString& fileName, const QString& text, bool keepBackup,
+                     bool withByteOrderMark);
+
+// The same for bytes that are already encoded.
+void WriteBytesAtomic(const QString& fileName, const QByteArray& bytes, bool keepBackup);
+
+// Copies an unreadable file to fileName + ".bad", replacing an older copy. Never raises.
+void KeepCorruptCopy(const QString& fileName);

@@ -1,0 +1,355 @@
+#include "core/Json.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <map>
+#include <vector>
+
+#include "core/KelvoError.h"
+
+namespace {
+
+// Binary subtype that marks a node holding the literal text of a number.
+constexpr std::uint64_t NumberLiteralSubtype = 0x4E;
+
+bool IsNumberLiteral(const TJson& value) {
+  return value.is_binary() && value.get_binary().has_subtype() &&
+         value.get_binary().subtype() == NumberLiteralSubtype;
+}
+
+std::string LiteralText(const TJson& value) {
+  const auto& bytes = value.get_binary();
+  return std::string(bytes.begin(), bytes.end());
+}
+
+const char HexDigits[] = "0123456789ABCDEF";
+
+void AppendUnitEscape(std::string& out, unsigned unit) {
+  out += "\\u";
+  for (int shift = 12; shift >= 0; shift -= 4) out += HexDigits[(unit >> shift) & 0xF];
+}
+
+// Decodes one UTF-8 sequence at s[i]; returns the code point and advances i. Bytes that are not
+// valid UTF-8 (not produced by the parser, which validates) pass through as Latin-1.
+char32_t NextCodePoint(const std::string& s, size_t& i) {
+  const auto b0 = static_cast<unsigned char>(s[i]);
+  int len = b0 < 0x80 ? 1 : (b0 >> 5) == 6 ? 2 : (b0 >> 4) == 14 ? 3 : (b0 >> 3) == 30 ? 4 : 0;
+  if (len == 0 || i + len > s.size()) {
+    ++i;
+    return b0;
+  }
+  char32_t cp = len == 1 ? b0 : len == 2 ? (b0 & 0x1F) : len == 3 ? (b0 & 0x0F) : (b0 & 0x07);
+  for (int k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+  i += len;
+  return cp;
+}
+
+void AppendString(std::string& out, const std::string& s, bool escapeNonAscii) {
+  out += '"';
+  for (size_t i = 0; i < s.size();) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    if (c >= 0x80) {
+      if (!escapeNonAscii) {
+        out += s[i++];
+        continue;
+      }
+      const char32_t cp = NextCodePoint(s, i);
+      if (cp > 0xFFFF) {
+        const char32_t v = cp - 0x10000;
+        AppendUnitEscape(out, 0xD800 + (v >> 10));
+        AppendUnitEscape(out, 0xDC00 + (v & 0x3FF));
+      } else {
+        AppendUnitEscape(out, cp);
+      }
+      continue;
+    }
+    ++i;
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\b': out += "\\b"; break;
+      case '\t': out += "\\t"; break;
+      case '\n': out += "\\n"; break;
+      case '\f': out += "\\f"; break;
+      case '\r': out += "\\r"; break;
+      default:
+        if (c < 0x20)
+          AppendUnitEscape(out, c);
+        else
+          out += char(c);
+    }
+  }
+  out += '"';
+}
+
+class TJsonWriter {
+ public:
+  explicit TJsonWriter(const TJsonStyle& style) : fStyle(style) {}
+
+  void Write(const TJson& value, int depth) {
+    switch (value.type()) {
+      case TJson::value_t::object: WriteContainer(value, depth, '{', '}', true); break;
+      case TJson::value_t::array: WriteContainer(value, depth, '[', ']', false); break;
+      case TJson::value_t::string:
+        AppendString(fOut, value.get_ref<const std::string&>(), fStyle.escapeNonAscii);
+        break;
+      case TJson::value_t::boolean: fOut += value.get<bool>() ? "true" : "false"; break;
+      case TJson::value_t::null: fOut += "null"; break;
+      case TJson::value_t::binary:
+        if (!IsNumberLiteral(value)) throw EJsonError(QStringLiteral("Binary data has no JSON text"));
+        [[fallthrough]];
+      default: fOut += JsonNumberText(value);
+    }
+  }
+
+  std::string Take() { return std::move(fOut); }
+
+ private:
+  void NewLine(int depth) {
+    fOut += fStyle.lineBreak;
+    fOut.append(size_t(depth) * 2, ' ');
+  }
+
+  void WriteContainer(const TJson& value, int depth, char open, char close, bool isObject) {
+    fOut += open;
+    if (value.empty()) {
+      fOut += close;
+      return;
+    }
+    bool first = true;
+    for (auto it = value.begin(); it != value.end(); ++it) {
+      if (!first) fOut += ',';
+      first = false;
+      if (fStyle.indented) NewLine(depth + 1);
+      if (isObject) {
+        AppendString(fOut, it.key(), fStyle.escapeNonAscii);
+        fOut += fStyle.indented ? ": " : ":";
+      }
+      Write(*it, depth + 1);
+    }
+    if (fStyle.indented) NewLine(depth);
+    fOut += close;
+  }
+
+  const TJsonStyle& fStyle;
+  std::string fOut;
+};
+
+bool IsNumberChar(char c) {
+  return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E';
+}
+
+// Calls visit(start, end) for every number token outside strings, in text order.
+template <class TVisit>
+void ForEachNumberToken(std::string_view text, TVisit visit) {
+  for (size_t i = 0; i < text.size();) {
+    const char c = text[i];
+    if (c == '"') {
+      for (++i; i < text.size() && text[i] != '"'; ++i)
+        if (text[i] == '\\') ++i;
+      ++i;
+    } else if (c == '-' || (c >= '0' && c <= '9')) {
+      const size_t start = i;
+      while (i < text.size() && IsNumberChar(text[i])) ++i;
+      visit(start, i);
+    } else {
+      ++i;
+    }
+  }
+}
+
+// nlohmann refuses number literals that overflow a double. Such literals are replaced by "0" before
+// parsing and put back as literal nodes, keyed by their position among all numbers of the text.
+std::map<size_t, std::string> TakeOverflowingNumbers(std::string_view text, std::string& patched) {
+  std::map<size_t, std::string> found;
+  size_t index = 0;
+  ForEachNumberToken(text, [&](size_t start, size_t end) {
+    const std::string literal(text.substr(start, end - start));
+    const bool mayOverflow = literal.find_first_of("eE") != std::string::npos || literal.size() > 300;
+    if (mayOverflow && !std::isfinite(std::strtod(literal.c_str(), nullptr))) found.emplace(index, literal);
+    ++index;
+  });
+  if (found.empty()) return found;
+  index = 0;
+  size_t copied = 0;
+  ForEachNumberToken(text, [&](size_t start, size_t end) {
+    if (found.count(index++)) {
+      patched.append(text.substr(copied, start - copied));
+      patched += '0';
+      copied = end;
+    }
+  });
+  patched.append(text.substr(copied));
+  return found;
+}
+
+class TTreeBuilder : public nlohmann::json_sax<TJson> {
+ public:
+  explicit TTreeBuilder(std::map<size_t, std::string> overflowing)
+      : fOverflowing(std::move(overflowing)) {}
+
+  TJson& Root() { return fRoot; }
+  const std::string& Error() const { return fError; }
+
+  bool null() override { return Add(TJson(nullptr)); }
+  bool boolean(bool v) override { return Add(TJson(v)); }
+  bool number_integer(number_integer_t v) override { return AddNumber(TJson(v)); }
+  bool number_unsigned(number_unsigned_t v) override { return AddNumber(TJson(v)); }
+  bool number_float(number_float_t v, const string_t& literal) override {
+    if (FormatJsonFloat(v) == literal) return AddNumber(TJson(v));
+    return AddNumber(JsonNumberLiteral(literal));
+  }
+  bool string(string_t& v) override { return Add(TJson(std::move(v))); }
+  bool binary(binary_t&) override { return false; }
+  bool start_object(std::size_t) override { return Open(TJson::object()); }
+  bool key(string_t& v) override {
+    fKey = std::move(v);
+    return true;
+  }
+  bool end_object() override {
+    fStack.pop_back();
+    return true;
+  }
+  bool start_array(std::size_t) override { return Open(TJson::array()); }
+  bool end_array() override {
+    fStack.pop_back();
+    return true;
+  }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) override {
+    fError = e.what();
+    return false;
+  }
+
+ private:
+  TJson* Insert(TJson&& v) {
+    if (fStack.empty()) {
+      fRoot = std::move(v);
+      return &fRoot;
+    }
+    TJson& parent = *fStack.back();
+    if (parent.is_array()) {
+      parent.push_back(std::move(v));
+      return &parent.back();
+    }
+    // A later member of the same name replaces the earlier one.
+    TJson& slot = parent[fKey];
+    slot = std::move(v);
+    return &slot;
+  }
+  bool Add(TJson v) { return Insert(std::move(v)) != nullptr; }
+  bool AddNumber(TJson v) {
+    const auto it = fOverflowing.find(fNumberIndex++);
+    if (it != fOverflowing.end()) v = JsonNumberLiteral(it->second);
+    return Add(std::move(v));
+  }
+  bool Open(TJson container) {
+    if (int(fStack.size()) >= MaxJsonDepth) {
+      fError = "JSON nesting too deep";
+      return false;
+    }
+    fStack.push_back(Insert(std::move(container)));
+    return true;
+  }
+
+  TJson fRoot;
+  std::vector<TJson*> fStack;
+  std::string fKey;
+  std::string fError;
+  std::map<size_t, std::string> fOverflowing;
+  size_t fNumberIndex = 0;
+};
+
+}  // namespace
+
+std::string JsonToUtf8(const TJson& value, const TJsonStyle& style) {
+  TJsonWriter writer(style);
+  writer.Write(value, 0);
+  return writer.Take();
+}
+
+QString JsonToText(const TJson& value, const TJsonStyle& style) {
+  return QString::fromStdString(JsonToUtf8(value, style));
+}
+
+TJson ParseJson(std::string_view utf8) {
+  if (utf8.substr(0, 3) == "\xEF\xBB\xBF") utf8.remove_prefix(3);
+  std::string patched;
+  auto overflowing = TakeOverflowingNumbers(utf8, patched);
+  const std::string_view text = overflowing.empty() ? utf8 : std::string_view(patched);
+  TTreeBuilder builder(std::move(overflowing));
+  bool ok = false;
+  try {
+    ok = TJson::sax_parse(text.begin(), text.end(), &builder);
+  } catch (const nlohmann::json::exception& e) {
+    throw EJsonError(QString::fromUtf8(e.what()));
+  }
+  if (!ok) {
+    const std::string& error = builder.Error();
+    throw EJsonError(error.empty() ? QStringLiteral("Invalid JSON") : QString::fromStdString(error));
+  }
+  return std::move(builder.Root());
+}
+
+TJson ParseJson(const QString& text) { return ParseJson(std::string_view(text.toStdString())); }
+
+TJson JsonNumberLiteral(std::string_view literal) {
+  return TJson::binary(std::vector<std::uint8_t>(literal.begin(), literal.end()), NumberLiteralSubtype);
+}
+
+bool JsonIsNumber(const TJson& value) { return value.is_number() || IsNumberLiteral(value); }
+
+double JsonNumber(const TJson& value) {
+  if (value.is_number()) return value.get<double>();
+  if (IsNumberLiteral(value)) return std::strtod(LiteralText(value).c_str(), nullptr);
+  return std::numeric_limits<double>::quiet_NaN();
+}
+
+std::string JsonNumberText(const TJson& value) {
+  switch (value.type()) {
+    case TJson::value_t::number_integer: return std::to_string(value.get<std::int64_t>());
+    case TJson::value_t::number_unsigned: return std::to_string(value.get<std::uint64_t>());
+    case TJson::value_t::number_float: {
+      const double v = value.get<double>();
+      return std::isfinite(v) ? FormatJsonFloat(v) : "null";
+    }
+    default: return IsNumberLiteral(value) ? LiteralText(value) : std::string();
+  }
+}
+
+std::string FormatJsonFloat(double value) {
+  if (value == 0 || !std::isfinite(value)) return "0.0";
+  // 15 significant digits: d.dddddddddddddde±XX
+  char buffer[40];
+  std::snprintf(buffer, sizeof buffer, "%.14e", value);
+  std::string text(buffer);
+  const bool negative = text[0] == '-';
+  if (negative) text.erase(0, 1);
+  const size_t e = text.find('e');
+  const int exponent = std::atoi(text.c_str() + e + 1);
+  std::string digits = text.substr(0, 1) + text.substr(2, e - 2);
+  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+
+  std::string out = negative ? "-" : "";
+  const int pointPos = exponent + 1;  // digits before the decimal point
+  if (pointPos > 15 || pointPos < -3) {
+    out += digits[0];
+    if (digits.size() > 1) out += "." + digits.substr(1);
+    out += "E" + std::to_string(exponent);
+    return out;
+  }
+  if (pointPos <= 0) {
+    out += "0." + std::string(size_t(-pointPos), '0') + digits;
+  } else if (int(digits.size()) <= pointPos) {
+    out += digits + std::string(size_t(pointPos) - digits.size(), '0') + ".0";
+  } else {
+    out += digits.substr(0, size_t(pointPos)) + "." + digits.substr(size_t(pointPos));
+  }
+  return out;
+}
+
+QString JsonQString(const TJson& value) {
+  if (!value.is_string()) return {};
+  return QString::fromStdString(value.get_ref<const std::string&>());
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+#include <stdexcept>
+
+// The root of every failure the program raises; the message is what the user may be shown.
+class EKelvoError : public std::runtime_error {
+ public:
+  explicit EKelvoError(const QString& message)
+      : std::runtime_error(message.toStdString()), fMessage(message) {}
+  const QString& Message() const { return fMessage; }
+
+ private:
+  QString fMessage;
+};
+
+// A file could not be created, written, moved or replaced; carries the system's error text.
+class EInOutError : public EKelvoError {
+ public:
+  using EKelvoError::EKelvoError;
+};
+
+// A text is not the JSON it should be.
+class EJsonError : public EKelvoError {
+ public:
+  using EKelvoError::EKelvoError;
+};

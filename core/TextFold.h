@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+// Letter-case folding of names a person types (catalogue names, tags, stored words, preference
+// keys): only A to Z are folded, every other UTF-16 unit is compared as it is, so the order never
+// depends on the system's locale.
+
+// The text with A to Z lowered and nothing else changed.
+QString AsciiLower(const QString& text);
+
+// Ordinal comparison after folding A to Z; a prefix comes first. <0, 0 or >0.
+int CompareTextAscii(const QString& a, const QString& b);
+
+inline bool SameTextAscii(const QString& a, const QString& b) {
+  return a.size() == b.size() && CompareTextAscii(a, b) == 0;
+}

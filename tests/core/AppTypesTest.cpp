@@ -1,0 +1,30 @@
+#include "core/AppTypes.h"
+
+#include <gtest/gtest.h>
+
+#include "core/TextFold.h"
+
+namespace {
+
+TEST(AppTypes, RawFileNames) {
+  const struct {
+    const char* name;
+    bool raw;
+  } cases[] = {{"photo.NEF", true},      {"/a/b/x.raf", true},  {"x.Raf", true},
+               {"photo.nef.dop", false}, {"photo.xmp", false}, {"nef", false},
+               {".nef", true},           {"a.nefx", false}};
+  for (const auto& c : cases) EXPECT_EQ(IsRawFileName(c.name), c.raw) << c.name;
+}
+
+TEST(TextFold, FoldsOnlyAsciiLetters) {
+  EXPECT_EQ(AsciiLower(QStringLiteral("AbZ\u00C9")), QStringLiteral("abz\u00C9"));
+  EXPECT_EQ(CompareTextAscii("Travel", "travel"), 0);
+  EXPECT_LT(CompareTextAscii("abc", "abcd"), 0);  // a prefix comes first
+  EXPECT_GT(CompareTextAscii("b", "A"), 0);
+  // "Z" folds to "z" (122), which sorts after "_" (95); unfolded it would sort before.
+  EXPECT_GT(CompareTextAscii("Z", "_"), 0);
+  EXPECT_TRUE(SameTextAscii(QStringLiteral("\u00C9t\u00E9"), QStringLiteral("\u00C9T\u00E9")));
+  EXPECT_FALSE(SameTextAscii(QStringLiteral("\u00C9"), QStringLiteral("\u00E9")));
+}
+
+}  // namespace

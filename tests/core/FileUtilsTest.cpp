@@ -1,0 +1,100 @@
+#include "core/FileUtils.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QDir>
+#include <QFile>
+
+#include "core/KelvoError.h"
+#include "tests/support/TempFolder.h"
+
+namespace {
+
+// Restores an environment variable when the test ends.
+class TEnvGuard {
+ public:
+  explicit TEnvGuard(const char* name) : fName(name), fHad(qEnvironmentVariableIsSet(name)),
+                                         fOld(qgetenv(name)) {}
+  ~TEnvGuard() { fHad ? qputenv(fName, fOld) : qunsetenv(fName); }
+
+ private:
+  const char* fName;
+  bool fHad;
+  QByteArray fOld;
+};
+
+TEST(DataFolder, FollowsUserProfileThenXdgDataHome) {
+  TEnvGuard profile("USERPROFILE"), xdg("XDG_DATA_HOME");
+  qputenv("USERPROFILE", "/home/ann");
+  qputenv("XDG_DATA_HOME", "/xdg");
+  EXPECT_EQ(KelvoDataFolder(), "/home/ann/kelvo");
+  qputenv("USERPROFILE", "");
+  EXPECT_EQ(KelvoDataFolder(), "/xdg/kelvo");
+  qunsetenv("XDG_DATA_HOME");
+  EXPECT_EQ(KelvoDataFolder(), QDir::homePath() + "/.local/share/kelvo");
+}
+
+TEST(WriteTextAtomic, NewFileCreatesFoldersAndLeavesNoTmpOrBak) {
+  TTempFolder dir;
+  WriteTextAtomic(dir.File("a/b/settings.json"), QStringLiteral("h\u00e9"), true, true);
+  EXPECT_EQ(dir.Read("a/b/settings.json"), QByteArray("\xEF\xBB\xBFh\xC3\xA9"));
+  EXPECT_FALSE(dir.Exists("a/b/settings.json.tmp"));
+  EXPECT_FALSE(dir.Exists("a/b/settings.json.bak"));
+}
+
+TEST(WriteTextAtomic, ByteOrderMarkOnEmptyText) {
+  TTempFolder dir;
+  WriteTextAtomic(dir.File("bom"), QString(), false, true);
+  WriteTextAtomic(dir.File("plain"), QString(), false, false);
+  EXPECT_EQ(dir.Read("bom"), QByteArray("\xEF\xBB\xBF"));
+  EXPECT_EQ(dir.Read("plain"), QByteArray());
+}
+
+TEST(WriteTextAtomic, KeepBackupHoldsPreviousContent) {
+  TTempFolder dir;
+  const QString f = dir.File("c.json");
+  WriteTextAtomic(f, "one", true, false);
+  WriteTextAtomic(f, "two", true, false);
+  WriteTextAtomic(f, "three", true, false);
+  EXPECT_EQ(dir.Read("c.json"), "three");
+  EXPECT_EQ(dir.Read("c.json.bak"), "two");
+  // The backup is its own file, not a second name of the new content.
+  struct stat st {};
+  ASSERT_EQ(::stat(QFile::encodeName(f).constData(), &st), 0);
+  EXPECT_EQ(st.st_nlink, 1u);
+}
+
+TEST(WriteTextAtomic, WithoutBackupDeletesAnOlderBak) {
+  TTempFolder dir;
+  dir.Write("p.dop", "old");
+  dir.Write("p.dop.bak", "older");
+  WriteTextAtomic(dir.File("p.dop"), "new", false, false);
+  EXPECT_EQ(dir.Read("p.dop"), "new");
+  EXPECT_FALSE(dir.Exists("p.dop.bak"));
+}
+
+TEST(WriteTextAtomic, FailureRaisesAndKeepsTheFile) {
+  TTempFolder dir;
+  dir.Write("locked/f.txt", "kept");
+  // A folder in the way of the ".tmp" file makes the write fail before anything is replaced.
+  QDir().mkpath(dir.File("locked/f.txt.tmp"));
+  EXPECT_THROW(WriteTextAtomic(dir.File("locked/f.txt"), "new", true, false), EInOutError);
+  EXPECT_EQ(dir.Read("locked/f.txt"), "kept");
+  // A file where a folder should be.
+  dir.Write("plainfile", "x");
+  EXPECT_THROW(WriteTextAtomic(dir.File("plainfile/f.txt"), "new", false, false), EInOutError);
+}
+
+TEST(KeepCorruptCopy, CopiesOverAnOlderBadAndIgnoresMissingFiles) {
+  TTempFolder dir;
+  EXPECT_NO_THROW(KeepCorruptCopy(dir.File("missing.json")));
+  EXPECT_FALSE(dir.Exists("missing.json.bad"));
+  dir.Write("s.json", "{broken");
+  dir.Write("s.json.bad", "older");
+  KeepCorruptCopy(dir.File("s.json"));
+  EXPECT_EQ(dir.Read("s.json.bad"), "{broken");
+  EXPECT_EQ(dir.Read("s.json"), "{broken");
+}
+
+}  // namespace

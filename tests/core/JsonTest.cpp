@@ -1,0 +1,70 @@
+#include "core/Json.h"
+
+#include <gtest/gtest.h>
+
+#include "core/KelvoError.h"
+
+namespace {
+
+TEST(Json, FloatStyle) {
+  const struct {
+    double value;
+    const char* text;
+  } cases[] = {{25, "25.0"},         {-5, "-5.0"},         {0, "0.0"},
+               {0.00001, "1E-5"},     {0.0001, "0.0001"},   {0.5, "0.5"},
+               {1.5e-7, "1.5E-7"},    {1e15, "1E15"},       {123456789012345, "123456789012345.0"},
+               {0.1 + 0.2, "0.3"},    {-2.25, "-2.25"},     {1234.5678, "1234.5678"},
+               {1.0 / 3, "0.333333333333333"}};
+  for (const auto& c : cases) EXPECT_EQ(FormatJsonFloat(c.value), c.text) << c.value;
+}
+
+TEST(Json, CompactEscapesEveryUnitOutsideAscii) {
+  TJson value = TJson::object();
+  value["n\u00e9"] = JsonString(QStringLiteral("a\"b\\c/d\b\t\n\f\r\x01\u00e9\U0001F600"));
+  EXPECT_EQ(JsonToUtf8(value, JsonCompact),
+            "{\"n\\u00E9\":\"a\\\"b\\\\c/d\\b\\t\\n\\f\\r\\u0001\\u00E9\\uD83D\\uDE00\"}");
+}
+
+TEST(Json, IndentedLayouts) {
+  TJson value = TJson::object();
+  value["name"] = JsonString(QStringLiteral("Caf\u00e9"));
+  value["list"] = TJson::array({1, 2.5});
+  value["empty"] = TJson::object();
+  value["none"] = TJson::array();
+  EXPECT_EQ(JsonToUtf8(value, JsonIndentedCrLf),
+            "{\r\n  \"name\": \"Caf\xC3\xA9\",\r\n  \"list\": [\r\n    1,\r\n    2.5\r\n  ],\r\n"
+            "  \"empty\": {},\r\n  \"none\": []\r\n}");
+  EXPECT_EQ(JsonToUtf8(TJson::array({true, nullptr}), JsonIndentedLf), "[\n  true,\n  null\n]");
+}
+
+TEST(Json, NumberLiteralsSurviveReadAndWrite) {
+  const struct {
+    const char* text;
+    double number;
+  } cases[] = {{"[0.0000,0.2500,1.0000]", 0.0},
+               {"[1e-5,1.50,-0.0]", 1e-5},
+               {"[1E-5,25.0,7]", 1e-5},
+               {"[1e999,2]", HUGE_VAL},
+               {"[-1e999,\"1e999\"]", -HUGE_VAL}};
+  for (const auto& c : cases) {
+    const TJson tree = ParseJson(std::string_view(c.text));
+    EXPECT_EQ(JsonToUtf8(tree, JsonCompact), c.text);
+    EXPECT_TRUE(JsonIsNumber(tree[0]));
+    EXPECT_EQ(JsonNumber(tree[0]), c.number) << c.text;
+  }
+  EXPECT_EQ(JsonToUtf8(TJson::array({JsonNumberLiteral("0.2500")}), JsonIndentedLf),
+            "[\n  0.2500\n]");
+}
+
+TEST(Json, ParseRules) {
+  EXPECT_EQ(ParseJson(std::string_view("\xEF\xBB\xBF{\"a\":1,\"a\":2}"))["a"], 2);
+  const TJson tree = ParseJson(QStringLiteral("{\"s\":\"\\u00e9\"}"));
+  EXPECT_EQ(JsonQString(tree["s"]), QStringLiteral("\u00e9"));
+  EXPECT_TRUE(std::isnan(JsonNumber(tree["s"])));
+  for (const char* bad : {"", "{", "{\"a\":}", "[1,]", "nul", "{\"a\":\"\xFF\"}"})
+    EXPECT_THROW(ParseJson(std::string_view(bad)), EJsonError) << bad;
+  const std::string deep(MaxJsonDepth + 1, '[');
+  EXPECT_THROW(ParseJson(std::string_view(deep + std::string(MaxJsonDepth + 1, ']'))), EJsonError);
+}
+
+}  // namespace
