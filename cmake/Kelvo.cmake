@@ -11,17 +11,34 @@ function(kelvo_target_defaults target)
   set_target_properties(${target} PROPERTIES AUTOMOC ON POSITION_INDEPENDENT_CODE ON)
 endfunction()
 
-# One static library per source folder, made of every .cpp file in it.
+# One static library per source folder, made of every .cpp file in it (less EXCLUDE), linked with
+# the LINK arguments. A folder that has no sources yet makes no library.
 function(kelvo_add_library target)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "EXCLUDE;LINK")
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  foreach(name IN LISTS arg_EXCLUDE)
+    list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${name})
+    list(REMOVE_ITEM headers ${CMAKE_CURRENT_SOURCE_DIR}/${name})
+  endforeach()
+  if(NOT sources)
+    return()
+  endif()
   add_library(${target} STATIC ${sources} ${headers})
   kelvo_target_defaults(${target})
+  if(arg_LINK)
+    target_link_libraries(${target} ${arg_LINK})
+  endif()
+  set_property(GLOBAL APPEND PROPERTY KELVO_LIBRARIES ${target})
 endfunction()
 
-# One GoogleTest executable per tested folder, made of every .cpp file in the folder.
+# One GoogleTest executable per tested folder, made of every .cpp file in the folder and linked with
+# the given libraries. Nothing is made while the folder has no tests.
 function(kelvo_add_test target)
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(NOT sources)
+    return()
+  endif()
   add_executable(${target} ${sources})
   kelvo_target_defaults(${target})
   target_link_libraries(${target} PRIVATE ${ARGN} GTest::gtest GTest::gmock kelvo_testsupport)

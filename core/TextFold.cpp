@@ -2,21 +2,23 @@
 
 namespace {
 
-char16_t FoldUnit(char16_t c) { return (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c; }
+char16_t LowerUnit(char16_t c) { return (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c; }
+// Comparisons take a to z as A to Z, which decides where "[", "_" and the like sort.
+char16_t UpperUnit(char16_t c) { return (c >= u'a' && c <= u'z') ? char16_t(c - 32) : c; }
 
 }  // namespace
 
 QString AsciiLower(const QString& text) {
   QString result = text;
-  for (QChar& c : result) c = QChar(FoldUnit(c.unicode()));
+  for (QChar& c : result) c = QChar(LowerUnit(c.unicode()));
   return result;
 }
 
 int CompareTextAscii(const QString& a, const QString& b) {
   const qsizetype n = std::min(a.size(), b.size());
   for (qsizetype i = 0; i < n; ++i) {
-    const char16_t ca = FoldUnit(a[i].unicode());
-    const char16_t cb = FoldUnit(b[i].unicode());
+    const char16_t ca = UpperUnit(a[i].unicode());
+    const char16_t cb = UpperUnit(b[i].unicode());
     if (ca != cb) return ca < cb ? -1 : 1;
   }
   if (a.size() == b.size()) return 0;

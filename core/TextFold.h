@@ -9,7 +9,7 @@
 // The text with A to Z lowered and nothing else changed.
 QString AsciiLower(const QString& text);
 
-// Ordinal comparison after folding A to Z; a prefix comes first. <0, 0 or >0.
+// Ordinal comparison after taking a to z as A to Z; a prefix comes first. <0, 0 or >0.
 int CompareTextAscii(const QString& a, const QString& b);
 
 inline bool SameTextAscii(const QString& a, const QString& b) {

@@ -21,8 +21,8 @@ TEST(TextFold, FoldsOnlyAsciiLetters) {
   EXPECT_EQ(CompareTextAscii("Travel", "travel"), 0);
   EXPECT_LT(CompareTextAscii("abc", "abcd"), 0);  // a prefix comes first
   EXPECT_GT(CompareTextAscii("b", "A"), 0);
-  // "Z" folds to "z" (122), which sorts after "_" (95); unfolded it would sort before.
-  EXPECT_GT(CompareTextAscii("Z", "_"), 0);
+  // "z" is taken as "Z" (90), which sorts before "_" (95); lowering would sort it after.
+  EXPECT_LT(CompareTextAscii("z", "_"), 0);
   EXPECT_TRUE(SameTextAscii(QStringLiteral("\u00C9t\u00E9"), QStringLiteral("\u00C9T\u00E9")));
   EXPECT_FALSE(SameTextAscii(QStringLiteral("\u00C9"), QStringLiteral("\u00E9")));
 }
