@@ -1,0 +1,82 @@
+#include "photodata/PhotoMarks.h"
+
+#include <algorithm>
+
+#include "core/TextFold.h"
+
+namespace {
+
+bool IsTagSeparator(QChar c) {
+  switch (c.unicode()) {
+    case u' ':
+    case u'\t':
+    case u'\n':
+    case u'\r':
+    case u',':
+    case u';':
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool IsBlankOrControl(QChar c) {
+  return c.unicode() <= 0x20;
+}
+
+}  // namespace
+
+QString NormalizeTag(const QString& text) {
+  QString result;
+  result.reserve(text.size());
+  bool gap = false;
+  for (QChar c : text) {
+    if (IsTagSeparator(c)) {
+      gap = !result.isEmpty();
+      continue;
+    }
+    if (gap) result += u' ';
+    gap = false;
+    result += c;
+  }
+  result.truncate(MaxTagLength);
+  qsizetype first = 0;
+  qsizetype last = result.size();
+  while (first < last && IsBlankOrControl(result[first]))
+    ++first;
+  while (last > first && IsBlankOrControl(result[last - 1]))
+    --last;
+  return result.mid(first, last - first);
+}
+
+bool TPhotoMarks::IsEmpty() const {
+  return Rating == 0 && Color == mcNone && Status == rsUnset && Notes.isEmpty() && Tags.isEmpty();
+}
+
+bool TPhotoMarks::Equals(const TPhotoMarks& other) const {
+  return Rating == other.Rating && Color == other.Color && Status == other.Status &&
+         Notes == other.Notes && Tags == other.Tags;
+}
+
+bool TPhotoMarks::HasTag(const QString& text) const {
+  return std::any_of(Tags.begin(), Tags.end(),
+                     [&](const QString& tag) { return SameTextAscii(tag, text); });
+}
+
+void TPhotoMarks::AddTag(const QString& text) {
+  const QString tag = NormalizeTag(text);
+  if (!tag.isEmpty() && !HasTag(tag)) Tags.append(tag);
+}
+
+void TPhotoMarks::RemoveTag(const QString& text) {
+  Tags.removeIf([&](const QString& tag) { return SameTextAscii(tag, text); });
+}
+
+void TPhotoMarks::Normalize() {
+  Rating = std::clamp(Rating, 0, MaxRating);
+  Notes.truncate(MaxNotesLength);
+  const QStringList former = std::move(Tags);
+  Tags.clear();
+  for (const QString& tag : former)
+    AddTag(tag);
+}
