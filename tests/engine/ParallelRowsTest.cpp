@@ -1,0 +1,49 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <set>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include "engine/ParallelRows.h"
+
+TEST(ParallelRowsTest, EveryRowRunsExactlyOnce) {
+  for (int count : {0, 1, 2, 7, 1000, 4001}) {
+    std::vector<std::atomic<int>> hits(std::max(count, 1));
+    ParallelForRows(count, [&](int first, int end) {
+      ASSERT_LE(0, first);
+      ASSERT_LT(first, end);
+      ASSERT_LE(end, count);
+      for (int y = first; y < end; ++y)
+        hits[y]++;
+    });
+    for (int y = 0; y < count; ++y)
+      EXPECT_EQ(1, hits[y].load()) << "count " << count << " row " << y;
+  }
+}
+
+TEST(ParallelRowsTest, RunsOnSeveralThreadsWhenThereIsWork) {
+  if (std::thread::hardware_concurrency() < 2) GTEST_SKIP() << "one core";
+  std::mutex lock;
+  std::set<std::thread::id> threads;
+  ParallelForRows(256, [&](int first, int end) {
+    // Enough work per row that the pool hands rows to other threads.
+    volatile double sink = 0;
+    for (int y = first; y < end; ++y)
+      for (int i = 0; i < 200000; ++i)
+        sink = sink + i;
+    std::lock_guard<std::mutex> guard(lock);
+    threads.insert(std::this_thread::get_id());
+  });
+  EXPECT_GT(threads.size(), 1u);
+}
+
+TEST(ParallelRowsTest, FailureReachesTheCaller) {
+  EXPECT_THROW(ParallelForRows(100,
+                               [](int first, int end) {
+                                 if (first <= 50 && 50 < end) throw std::runtime_error("row 50");
+                               }),
+               std::runtime_error);
+}
