@@ -1,0 +1,24 @@
+#include "engine/LinearPyramid.h"
+
+#include <algorithm>
+
+namespace {
+// A level this small is never halved again.
+constexpr int MinLevelSide = 16;
+}  // namespace
+
+TLinearPyramid::TLinearPyramid(ILinearImage base) {
+  fLevels.push_back(std::move(base));
+}
+
+ILinearImage TLinearPyramid::PickLevel(double zoom) {
+  if (!fLevels.front()) return nullptr;
+  size_t i = 0;
+  double scale = fLevels.front()->Scale();
+  while (zoom <= scale / 2 && std::min(fLevels[i]->Width(), fLevels[i]->Height()) > MinLevelSide) {
+    ++i;
+    scale /= 2;
+    if (i == fLevels.size()) fLevels.push_back(ShrinkByTwo(fLevels[i - 1]));
+  }
+  return fLevels[i];
+}
