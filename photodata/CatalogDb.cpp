@@ -1,0 +1,245 @@
+#include "photodata/CatalogDb.h"
+
+#include <sqlite3.h>
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <array>
+
+#include "core/TextFold.h"
+#include "photodata/FileMove.h"
+
+namespace {
+
+// The schema of version 2, statement by statement. These texts are the file format.
+constexpr std::array<const char*, 10> SchemaStatements = {
+    "CREATE TABLE info (key TEXT PRIMARY KEY, value TEXT)",
+    "CREATE TABLE photos (id INTEGER PRIMARY KEY, folder TEXT NOT NULL, file TEXT NOT NULL, size "
+    "INTEGER, "
+    "modified INTEGER, dop_time INTEGER, xmp_time INTEGER, rating INTEGER NOT NULL DEFAULT 0, "
+    "label INTEGER "
+    "NOT NULL DEFAULT 0, rejected INTEGER NOT NULL DEFAULT 0, taken INTEGER, status INTEGER NOT "
+    "NULL DEFAULT "
+    "0, camera TEXT, lens TEXT, iso INTEGER, focal REAL, UNIQUE (folder, file))",
+    "CREATE TABLE versions (id INTEGER PRIMARY KEY, photo_id INTEGER NOT NULL REFERENCES "
+    "photos(id) ON "
+    "DELETE CASCADE, version_no INTEGER NOT NULL, name TEXT NOT NULL DEFAULT '', created INTEGER)",
+    "CREATE TABLE tags (id INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE COLLATE NOCASE)",
+    "CREATE TABLE photo_tags (photo_id INTEGER NOT NULL REFERENCES photos(id) ON DELETE CASCADE, "
+    "tag_id "
+    "INTEGER NOT NULL REFERENCES tags(id), PRIMARY KEY (photo_id, tag_id))",
+    "CREATE INDEX photos_rating ON photos(rating)",
+    "CREATE INDEX photos_taken ON photos(taken)",
+    "CREATE INDEX versions_photo ON versions(photo_id)",
+    "CREATE INDEX photo_tags_tag ON photo_tags(tag_id)",
+    "INSERT INTO info (key, value) VALUES ('created_by', 'Kelvo')"};
+
+// Version 1 lacked the review status.
+constexpr const char* MigrateFrom1 =
+    "ALTER TABLE photos ADD COLUMN status INTEGER NOT NULL DEFAULT 0";
+
+constexpr std::array<const char*, 4> CompanionSuffixes = {"", "-wal", "-shm", "-journal"};
+
+const QString NotOpenMessage = QStringLiteral("The catalog index is not open");
+
+// A file that is corrupt or no database at all: it is set aside and a fresh index started.
+bool IsDamage(const ESqliteError& error) {
+  return error.PrimaryCode() == SQLITE_CORRUPT || error.PrimaryCode() == SQLITE_NOTADB;
+}
+
+// The damaged copies of a database: its file name, ".damaged-" and a time stamp.
+QStringList DamagedCopiesOf(const QString& path) {
+  const QFileInfo info(path);
+  const QDir folder(info.absolutePath());
+  if (!folder.exists()) return {};
+  const QString prefix = info.fileName() + QStringLiteral(".damaged-");
+  QStringList copies;
+  for (const QString& name :
+       folder.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name))
+    if (name.startsWith(prefix)) copies.append(folder.filePath(name));
+  return copies;
+}
+
+}  // namespace
+
+TCatalogDb::TCatalogDb(const QString& path) : fPath(path) {}
+
+TCatalogDb::~TCatalogDb() {
+  Close();
+}
+
+QString TCatalogDb::DatabaseFileFor(const QString& catalogFile) {
+  const QFileInfo info(catalogFile);
+  const QString name = info.fileName();
+  const qsizetype dot = name.lastIndexOf(u'.');
+  const QString base = dot < 0 ? name : name.left(dot);
+  const QString folder = catalogFile.left(catalogFile.size() - name.size());
+  return folder + base + QStringLiteral(".db");
+}
+
+TSqliteConnection& TCatalogDb::Connection() {
+  if (!IsOpen()) throw ECatalogDb(NotOpenMessage);
+  return *fConnection;
+}
+
+void TCatalogDb::Open() {
+  if (IsOpen()) return;
+  fConnection.reset();
+  const QString folder = QFileInfo(fPath).absolutePath();
+  if (!QDir().mkpath(folder))
+    throw EInOutError(
+        QStringLiteral("Cannot create folder \"%1\"").arg(QDir::toNativeSeparators(folder)));
+  try {
+    Connect();
+  } catch (const ESqliteError& error) {
+    if (!IsDamage(error)) throw;
+    SetAside();
+    fRecovered = true;
+    Connect();
+  }
+}
+
+void TCatalogDb::Connect() {
+  fWal = false;
+  fConnection = std::make_unique<TSqliteConnection>(
+      TSqliteParams{{QStringLiteral("Database"), fPath},
+                    {QStringLiteral("OpenMode"), QStringLiteral("CreateUTF8")},
+                    {QStringLiteral("JournalMode"), QStringLiteral("WAL")},
+                    {QStringLiteral("LockingMode"), QStringLiteral("Normal")},
+                    {QStringLiteral("SharedCache"), QStringLiteral("False")},
+                    {QStringLiteral("Synchronous"), QStringLiteral("Normal")},
+                    {QStringLiteral("ForeignKeys"), QStringLiteral("On")},
+                    {QStringLiteral("BusyTimeout"), QString::number(CatalogDbBusyTimeoutMs)}});
+  try {
+    fConnection->Connect();
+    fConnection->ExecSQL(QStringLiteral("PRAGMA busy_timeout = %1").arg(CatalogDbBusyTimeoutMs));
+    fWal = SameTextAscii(fConnection->QueryString(QStringLiteral("PRAGMA journal_mode")),
+                         QStringLiteral("wal"));
+    EnsureSchema();
+  } catch (...) {
+    fConnection.reset();
+    throw;
+  }
+}
+
+void TCatalogDb::EnsureSchema() {
+  const QString versionQuery = QStringLiteral("PRAGMA user_version");
+  // A version below 0 was never written by any program of ours: the file is taken as damaged, so
+  // it is not marked as current without its tables.
+  const auto checkVersion = [this](qint64 version) {
+    if (version > CatalogDbVersion)
+      throw ECatalogDbTooNew(QStringLiteral("The index %1 was made by a newer version of the "
+                                            "program (schema %2, this one knows %3)")
+                                 .arg(QDir::toNativeSeparators(fPath))
+                                 .arg(version)
+                                 .arg(CatalogDbVersion));
+    if (version < 0)
+      throw ESqliteError(SQLITE_CORRUPT,
+                         QStringLiteral("The index %1 has the invalid schema version %2")
+                             .arg(QDir::toNativeSeparators(fPath))
+                             .arg(version));
+  };
+  const qint64 version = fConnection->QueryInt(versionQuery);
+  checkVersion(version);
+  if (version == CatalogDbVersion) return;
+  InTransaction([&] {
+    // Read again under the write lock: another process may have upgraded the file meanwhile.
+    const qint64 current = fConnection->QueryInt(versionQuery);
+    checkVersion(current);
+    if (current == CatalogDbVersion) return;
+    if (current == 0)
+      for (const char* statement : SchemaStatements)
+        fConnection->ExecSQL(QString::fromLatin1(statement));
+    else
+      fConnection->ExecSQL(QString::fromLatin1(MigrateFrom1));
+    fConnection->ExecSQL(QStringLiteral("PRAGMA user_version = %1").arg(CatalogDbVersion));
+  });
+}
+
+void TCatalogDb::SetAside() {
+  fDamagedCopy = fPath + QStringLiteral(".damaged-") +
+                 QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+  // A copy of the same second is never replaced.
+  MoveFileNoReplace(fPath, fDamagedCopy);
+  DeleteFiles(fPath);
+}
+
+void TCatalogDb::Close() {
+  if (!fConnection) return;
+  if (fConnection->Connected()) {
+    try {
+      fConnection->ExecSQL(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    } catch (const ESqliteError&) {
+      // The log is folded in at the next open anyway.
+    }
+    fConnection->Disconnect();
+  }
+  fConnection.reset();
+}
+
+void TCatalogDb::ExecSQL(const QString& sql, const TSqlValues& values) {
+  Connection().ExecSQL(sql, values);
+}
+
+qint64 TCatalogDb::QueryInt(const QString& sql, const TSqlValues& values) {
+  return Connection().QueryInt(sql, values);
+}
+
+QString TCatalogDb::QueryString(const QString& sql) {
+  return Connection().QueryString(sql);
+}
+
+QStringList TCatalogDb::QueryColumn(const QString& sql) {
+  return Connection().QueryColumn(sql);
+}
+
+void TCatalogDb::InTransaction(const std::function<void()>& proc) {
+  TSqliteConnection& connection = Connection();
+  connection.ExecSQL(QStringLiteral("BEGIN IMMEDIATE"));
+  try {
+    proc();
+    connection.ExecSQL(QStringLiteral("COMMIT"));
+  } catch (...) {
+    try {
+      connection.ExecSQL(QStringLiteral("ROLLBACK"));
+    } catch (const EKelvoError&) {
+      // The failure that caused the rollback is the one to report.
+    }
+    throw;
+  }
+}
+
+void TCatalogDb::DeleteFiles(const QString& path) {
+  for (const char* suffix : CompanionSuffixes)
+    DeleteFileIfExists(path + QLatin1String(suffix));
+}
+
+void TCatalogDb::DeleteAllFiles(const QString& path) {
+  DeleteFiles(path);
+  for (const QString& copy : DamagedCopiesOf(path))
+    DeleteFileIfExists(copy);
+}
+
+void TCatalogDb::MoveFiles(const QString& fromPath, const QString& toPath) {
+  const bool sameFile = SameTextAscii(fromPath, toPath);
+  for (const char* suffix : CompanionSuffixes) {
+    const QString from = fromPath + QLatin1String(suffix);
+    if (!QFileInfo::exists(from)) continue;
+    const QString to = toPath + QLatin1String(suffix);
+    if (sameFile) {
+      MoveFileThroughRename(from, to);
+    } else {
+      DeleteFileIfExists(to);
+      MoveFileNoReplace(from, to);
+    }
+  }
+  const qsizetype nameLength = QFileInfo(fromPath).fileName().size();
+  const QFileInfo target(toPath);
+  const QDir targetFolder(target.absolutePath());
+  for (const QString& copy : DamagedCopiesOf(fromPath)) {
+    const QString tail = QFileInfo(copy).fileName().mid(nameLength);
+    const QString to = targetFolder.filePath(target.fileName() + tail);
+    if (copy != to) MoveFileThroughRename(copy, to);
+  }
+}

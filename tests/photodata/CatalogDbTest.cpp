@@ -1,0 +1,255 @@
+#include "photodata/CatalogDb.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+
+#include "tests/support/TempFolder.h"
+
+namespace {
+
+// The first schema: photos without the review status.
+const char* const Version1Photos =
+    "CREATE TABLE photos (id INTEGER PRIMARY KEY, folder TEXT NOT NULL, file TEXT NOT NULL, size "
+    "INTEGER, "
+    "modified INTEGER, dop_time INTEGER, xmp_time INTEGER, rating INTEGER NOT NULL DEFAULT 0, "
+    "label INTEGER "
+    "NOT NULL DEFAULT 0, rejected INTEGER NOT NULL DEFAULT 0, taken INTEGER, camera TEXT, lens "
+    "TEXT, iso "
+    "INTEGER, focal REAL, UNIQUE (folder, file))";
+
+// A database made the way another program version would have left it.
+void MakeDatabase(const QString& file, int userVersion, const QStringList& statements) {
+  TSqliteConnection db({{"Database", file}, {"JournalMode", "WAL"}});
+  db.Connect();
+  for (const QString& sql : statements)
+    db.ExecSQL(sql);
+  db.ExecSQL(QStringLiteral("PRAGMA user_version = %1").arg(userVersion));
+  db.ExecSQL("PRAGMA wal_checkpoint(TRUNCATE)");
+}
+
+QStringList SchemaNames(TCatalogDb& db) {
+  return db.QueryColumn(
+      "SELECT type || ' ' || name FROM sqlite_master WHERE name NOT LIKE 'sqlite_%' ORDER BY 1");
+}
+
+const QStringList Version2Names = {
+    "index photo_tags_tag", "index photos_rating", "index photos_taken",
+    "index versions_photo", "table info",          "table photo_tags",
+    "table photos",         "table tags",          "table versions"};
+
+QByteArray ReadFile(const QString& file) {
+  QFile f(file);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Asks the sqlite3 shell, a reader independent of our connection class.
+QString Shell(const QString& file, const QString& sql) {
+  QProcess shell;
+  shell.start("sqlite3", {file, sql});
+  if (!shell.waitForFinished(30000) || shell.exitCode() != 0)
+    return "sqlite3 failed: " + shell.readAllStandardError();
+  return QString::fromUtf8(shell.readAllStandardOutput()).trimmed();
+}
+
+TEST(CatalogDb, OpenCreatesFolderFileAndSchema) {
+  TTempFolder dir;
+  const QString file = dir.File("deep/er/Trips.db");
+  TCatalogDb db(file);
+  db.Open();
+  ASSERT_TRUE(db.IsOpen());
+  EXPECT_TRUE(db.WalActive());
+  EXPECT_FALSE(db.Recovered());
+  EXPECT_EQ(db.QueryInt("PRAGMA user_version"), CatalogDbVersion);
+  EXPECT_EQ(SchemaNames(db), Version2Names);
+  EXPECT_EQ(db.QueryColumn("SELECT key || '=' || value FROM info"),
+            QStringList("created_by=Kelvo"));
+  EXPECT_EQ(db.QueryInt("PRAGMA foreign_keys"), 1);
+  EXPECT_EQ(db.QueryInt("PRAGMA busy_timeout"), CatalogDbBusyTimeoutMs);
+  db.Open();  // nothing happens on an open index
+  db.Close();
+  EXPECT_FALSE(db.IsOpen());
+  // The truncating checkpoint leaves the log empty, and another reader finds a sound file.
+  EXPECT_EQ(QFileInfo(file + "-wal").size(), 0);
+  EXPECT_EQ(Shell(file, "PRAGMA integrity_check; PRAGMA journal_mode; PRAGMA user_version;"),
+            "ok\nwal\n2");
+}
+
+TEST(CatalogDb, Version1GainsTheStatusColumnAndKeepsItsRows) {
+  TTempFolder dir;
+  const QString file = dir.File("c.db");
+  MakeDatabase(file, 1,
+               {Version1Photos,
+                "INSERT INTO photos (folder, file, rating, label) VALUES ('/p', 'a.nef', 4, 2)"});
+  TCatalogDb db(file);
+  db.Open();
+  EXPECT_FALSE(db.Recovered());
+  EXPECT_EQ(db.QueryInt("PRAGMA user_version"), 2);
+  EXPECT_EQ(db.QueryString("SELECT rating || label || status FROM photos WHERE file = 'a.nef'"),
+            "420");
+}
+
+TEST(CatalogDb, NewerSchemaIsRefusedAndLeftUnchanged) {
+  TTempFolder dir;
+  const QString file = dir.File("c.db");
+  MakeDatabase(file, 3, {"CREATE TABLE future (x)"});
+  const QByteArray before = ReadFile(file);
+  TCatalogDb db(file);
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    try {
+      db.Open();
+      FAIL() << "no exception";
+    } catch (const ECatalogDbTooNew& error) {
+      EXPECT_TRUE(error.Message().contains("(schema 3, this one knows 2)"))
+          << error.Message().toStdString();
+    }
+    EXPECT_FALSE(db.IsOpen());
+  }
+  db.Close();
+  EXPECT_EQ(ReadFile(file), before);
+  EXPECT_FALSE(db.Recovered());
+}
+
+struct TDamageCase {
+  const char* name;
+  std::function<void(const QString& file)> make;
+};
+
+// Each leaves something in place of the database that is set aside for a fresh index.
+const TDamageCase DamageCases[] = {
+    {"random bytes",
+     [](const QString& file) {
+       QByteArray bytes(8192, '\0');
+       QRandomGenerator gen(7);
+       for (char& b : bytes)
+         b = char(gen.bounded(256));
+       QFile f(file);
+       f.open(QIODevice::WriteOnly);
+       f.write(bytes);
+     }},
+    {"cut inside page 1",
+     [](const QString& file) {
+       MakeDatabase(file, 2, {"CREATE TABLE t (x)", "INSERT INTO t VALUES (randomblob(9000))"});
+       QFile(file).resize(50);
+     }},
+    {"negative schema version", [](const QString& file) { MakeDatabase(file, -1, {}); }},
+};
+
+TEST(CatalogDb, DamagedFileIsSetAsideAndAFreshIndexStarted) {
+  for (const TDamageCase& c : DamageCases) {
+    SCOPED_TRACE(c.name);
+    TTempFolder dir;
+    const QString file = dir.File("c.db");
+    c.make(file);
+    const QByteArray damaged = ReadFile(file);
+    for (const char* suffix : {"-wal", "-shm", "-journal"})
+      dir.Write(QString("c.db") + suffix, "junk");
+
+    TCatalogDb db(file);
+    db.Open();
+    EXPECT_TRUE(db.Recovered());
+    EXPECT_TRUE(QRegularExpression("^c\\.db\\.damaged-\\d{8}-\\d{6}$")
+                    .match(QFileInfo(db.DamagedCopy()).fileName())
+                    .hasMatch())
+        << db.DamagedCopy().toStdString();
+    EXPECT_EQ(ReadFile(db.DamagedCopy()), damaged);
+    EXPECT_FALSE(dir.Exists("c.db-journal"));
+    EXPECT_EQ(db.QueryInt("PRAGMA user_version"), 2);
+    EXPECT_EQ(SchemaNames(db), Version2Names);
+    db.Close();
+    EXPECT_EQ(Shell(file, "PRAGMA integrity_check"), "ok");
+  }
+}
+
+TEST(CatalogDb, ClosedIndexRefusesEveryStatement) {
+  TTempFolder dir;
+  TCatalogDb db(dir.File("c.db"));
+  const auto expectNotOpen = [](const std::function<void()>& call) {
+    try {
+      call();
+      FAIL() << "no exception";
+    } catch (const ECatalogDb& error) {
+      EXPECT_EQ(error.Message(), "The catalog index is not open");
+    }
+  };
+  expectNotOpen([&] { db.ExecSQL("SELECT 1"); });
+  expectNotOpen([&] { db.QueryInt("SELECT 1"); });
+  expectNotOpen([&] { db.QueryString("SELECT 1"); });
+  expectNotOpen([&] { db.QueryColumn("SELECT 1"); });
+  bool ran = false;
+  expectNotOpen([&] { db.InTransaction([&] { ran = true; }); });
+  EXPECT_FALSE(ran);
+  db.Close();
+  EXPECT_FALSE(dir.Exists("c.db"));
+}
+
+TEST(CatalogDb, FailedTransactionRollsBackAndReportsItsOwnFailure) {
+  TTempFolder dir;
+  TCatalogDb db(dir.File("c.db"));
+  db.Open();
+  EXPECT_THROW(db.InTransaction([&] {
+    db.ExecSQL("INSERT INTO photos (folder, file) VALUES (:folder, :file)",
+               {QString("/p"), QString("a.nef")});
+    db.ExecSQL("INSERT INTO photo_tags (photo_id, tag_id) VALUES (:photo, :tag)", {999, 999});
+  }),
+               ESqliteError);  // foreign keys are on
+  EXPECT_EQ(db.QueryInt("SELECT count(*) FROM photos"), 0);
+  db.InTransaction([&] { db.ExecSQL("INSERT INTO photos (folder, file) VALUES ('/p', 'b.nef')"); });
+  EXPECT_EQ(db.QueryInt("SELECT count(*) FROM photos"), 1);
+}
+
+TEST(CatalogDb, DatabaseFileForReplacesTheExtension) {
+  EXPECT_EQ(TCatalogDb::DatabaseFileFor("/data/catalogs/Trips 2024.json"),
+            "/data/catalogs/Trips 2024.db");
+  EXPECT_EQ(TCatalogDb::DatabaseFileFor("/data/v1.2/Trips"), "/data/v1.2/Trips.db");
+}
+
+TEST(CatalogDbFiles, MoveFilesCarriesCompanionsAndDamagedCopies) {
+  TTempFolder dir;
+  for (const char* name : {"a.db", "a.db-wal", "a.db.damaged-20240101-101010", "ab.db", "b.db-wal"})
+    dir.Write(name, name);
+  TCatalogDb::MoveFiles(dir.File("a.db"), dir.File("b.db"));
+  EXPECT_EQ(dir.Read("b.db"), "a.db");
+  EXPECT_EQ(dir.Read("b.db-wal"), "a.db-wal");  // an existing companion of the target is replaced
+  EXPECT_EQ(dir.Read("b.db.damaged-20240101-101010"), "a.db.damaged-20240101-101010");
+  EXPECT_FALSE(dir.Exists("a.db") || dir.Exists("a.db-wal") ||
+               dir.Exists("a.db.damaged-20240101-101010"));
+  EXPECT_TRUE(dir.Exists("ab.db"));
+
+  // Names differing only in letter case go through ".rename".
+  TCatalogDb::MoveFiles(dir.File("b.db"), dir.File("B.db"));
+  EXPECT_EQ(dir.Read("B.db"), "a.db");
+  EXPECT_EQ(dir.Read("B.db-wal"), "a.db-wal");
+  EXPECT_EQ(QDir(dir.Path()).entryList(QDir::Files, QDir::Name),
+            QStringList({"B.db", "B.db-wal", "B.db.damaged-20240101-101010", "ab.db"}));
+}
+
+TEST(CatalogDbFiles, DamagedCopyIsNeverReplaced) {
+  TTempFolder dir;
+  dir.Write("a.db.damaged-1", "a");
+  dir.Write("b.db.damaged-1", "b");
+  EXPECT_THROW(TCatalogDb::MoveFiles(dir.File("a.db"), dir.File("b.db")), EInOutError);
+  EXPECT_EQ(dir.Read("b.db.damaged-1"), "b");
+  EXPECT_EQ(dir.Read("a.db.damaged-1"), "a");
+}
+
+TEST(CatalogDbFiles, DeleteAllFilesTakesDamagedCopiesButNotOtherIndexes) {
+  TTempFolder dir;
+  for (const char* name :
+       {"a.db", "a.db-shm", "a.db-journal", "a.db.damaged-x", "ab.db", "b.db.damaged-x"})
+    dir.Write(name, "x");
+  TCatalogDb::DeleteFiles(dir.File("a.db"));
+  EXPECT_EQ(QDir(dir.Path()).entryList(QDir::Files, QDir::Name),
+            QStringList({"a.db.damaged-x", "ab.db", "b.db.damaged-x"}));
+  TCatalogDb::DeleteAllFiles(dir.File("a.db"));
+  EXPECT_EQ(QDir(dir.Path()).entryList(QDir::Files, QDir::Name),
+            QStringList({"ab.db", "b.db.damaged-x"}));
+  TCatalogDb::DeleteAllFiles(dir.File("missing/a.db"));
+}
+
+}  // namespace
