@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// Small RAW files made in code for the binding's tests and benchmarks: a DNG-structured Bayer file
+// (LibRaw identifies files by content, so it may carry a ".nef" name) with an 8-bit RGB thumbnail
+// in its first directory, a JPEG preview and the 16-bit mosaic in sub-directories, and the shot
+// data in an EXIF directory.
+struct TRawFixture {
+  int Width = 96, Height = 64;  // sensor pixels, even
+  int Orientation = 1;  // TIFF orientation: 1 upright, 3 turned 180, 6 needs 90 clockwise, 8 270
+  bool WithThumbnail = true;
+  int ThumbnailWidth = 32, ThumbnailHeight = 24;
+  bool WithPreview = true;
+  int PreviewWidth = 160, PreviewHeight = 120;
+  bool WithWhiteBalance = true;
+  float AsShotNeutral[3] = {0.5f, 1.0f, 0.8f};  // camera response to white: R, G, B
+
+  // The mosaic shows a scene that is dark except for a bright top-left quarter (sensor
+  // orientation), so a turn can be read from the developed pixels.
+  QByteArray Build() const;
+  void Write(const QString& fileName) const;
+};
+
+// Mosaic values: black level 0, white level 4095.
+inline constexpr int FixtureWhiteLevel = 4095;
+inline constexpr int FixtureBright = 3600;
+inline constexpr int FixtureDark = 200;
