@@ -1,0 +1,327 @@
+#include "engine/MasksJson.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/Json.h"
+#include "core/KelvoError.h"
+
+namespace {
+
+constexpr int SignificantDigits = 15;
+constexpr int Decimals = 5;
+
+// Adds one to a string of decimal digits.
+void IncrementDigits(std::string& digits) {
+  for (auto it = digits.rbegin(); it != digits.rend(); ++it) {
+    if (*it != '9') {
+      ++*it;
+      return;
+    }
+    *it = '0';
+  }
+  digits.insert(digits.begin(), '1');
+}
+
+// ---- writer ----
+
+TJson Number(double value, double defaultValue) {
+  return JsonNumberLiteral(MaskNumberText(std::isfinite(value) ? value : defaultValue));
+}
+
+TJson StrokeToJson(const TBrushStroke& stroke) {
+  TJson json = TJson::object();
+  json["sh"] = int(stroke.Shape);
+  json["r"] = Number(stroke.Radius, 0.03);
+  json["f"] = Number(stroke.Feather, DefaultFeather);
+  if (stroke.Erase) json["e"] = 1;
+  TJson points = TJson::array();
+  points.get_ref<TJson::array_t&>().reserve(stroke.Points.size());
+  for (double p : stroke.Points)
+    points.push_back(Number(p, 0));
+  json["p"] = std::move(points);
+  return json;
+}
+
+TJson StrokesToJson(const std::vector<TBrushStroke>& strokes) {
+  TJson json = TJson::array();
+  for (const TBrushStroke& stroke : strokes)
+    json.push_back(StrokeToJson(stroke));
+  return json;
+}
+
+TJson ComponentToJson(const TMaskComponent& c) {
+  TJson json = TJson::object();
+  json["k"] = KindNames[c.Kind];
+  json["op"] = OpNames[c.Op];
+  switch (c.Kind) {
+    case mkLinear:
+      json["x1"] = Number(c.X1, 0.5);
+      json["y1"] = Number(c.Y1, 0.3);
+      json["x2"] = Number(c.X2, 0.5);
+      json["y2"] = Number(c.Y2, 0.7);
+      break;
+    case mkRadial:
+      json["cx"] = Number(c.X1, 0.5);
+      json["cy"] = Number(c.Y1, 0.5);
+      json["rx"] = Number(c.RX, 0.2);
+      json["ry"] = Number(c.RY, 0.2);
+      json["a"] = Number(c.Angle, 0);
+      json["f"] = Number(c.Feather, DefaultFeather);
+      break;
+    case mkBrush:
+      json["s"] = StrokesToJson(c.Strokes);
+      break;
+    case mkLuminosity:
+      json["lo"] = Number(c.X1, 0);
+      json["hi"] = Number(c.X2, 0.35);
+      json["f"] = Number(c.Feather, 0.4);
+      break;
+    case mkColor:
+      json["hue"] = Number(c.X1, 0);
+      json["r"] = Number(c.X2, 20);
+      json["s"] = Number(c.Y1, 0.12);
+      json["f"] = Number(c.Feather, DefaultFeather);
+      break;
+    case mkSubject:
+      json["w"] = c.DataW;
+      json["h"] = c.DataH;
+      json["d"] = JsonString(c.Data);
+      break;
+  }
+  return json;
+}
+
+TJson MaskToJson(const TMask& mask) {
+  TJson json = TJson::object();
+  json["id"] = mask.Id;
+  if (!mask.Name.isEmpty()) json["name"] = JsonString(mask.Name);
+  if (mask.Invert) json["inv"] = 1;
+  if (std::isfinite(mask.Density) && std::abs(mask.Density - 1) > 1e-6)
+    json["d"] = Number(mask.Density, 1);
+  TJson components = TJson::array();
+  for (const TMaskComponent& c : mask.Components)
+    components.push_back(ComponentToJson(c));
+  json["c"] = std::move(components);
+  return json;
+}
+
+// ---- reader ----
+
+const TJson* Member(const TJson& object, const char* name) {
+  const auto it = object.find(name);
+  return it == object.end() ? nullptr : &*it;
+}
+
+bool IsFiniteNumber(const TJson& value, double& number) {
+  if (!JsonIsNumber(value)) return false;
+  number = JsonNumber(value);
+  return std::isfinite(number);
+}
+
+// A finite number, else the default.
+double GetNum(const TJson& object, const char* name, double defaultValue) {
+  const TJson* member = Member(object, name);
+  double value;
+  return member && IsFiniteNumber(*member, value) ? value : defaultValue;
+}
+
+double GetClamped(const TJson& object, const char* name, double defaultValue, double lo,
+                  double hi) {
+  return std::clamp(GetNum(object, name, defaultValue), lo, hi);
+}
+
+// A string's text, a number's own text, else empty.
+QString GetStr(const TJson& object, const char* name) {
+  const TJson* member = Member(object, name);
+  if (!member) return {};
+  if (member->is_string()) return JsonQString(*member);
+  if (JsonIsNumber(*member)) return QString::fromStdString(JsonNumberText(*member));
+  return {};
+}
+
+// Rounded half to even; false when the result does not fit 32 bits.
+bool GetInt(const TJson& object, const char* name, int defaultValue, int& value) {
+  const double rounded = std::nearbyint(GetNum(object, name, defaultValue));
+  if (rounded < -2147483648.0 || rounded > 2147483647.0) return false;
+  value = int(rounded);
+  return true;
+}
+
+template <size_t N>
+int IndexOfName(const std::array<const char*, N>& names, const QString& text) {
+  for (size_t i = 0; i < N; ++i)
+    if (text == QLatin1StringView(names[i])) return int(i);
+  return -1;
+}
+
+std::vector<TBrushStroke> StrokesFromJson(const TJson* json) {
+  std::vector<TBrushStroke> strokes;
+  if (!json || !json->is_array()) return strokes;
+  for (const TJson& item : *json) {
+    if (int(strokes.size()) >= MaxStrokes) break;
+    if (!item.is_object()) continue;
+    TBrushStroke stroke;
+    int shape = 0;
+    if (GetInt(item, "sh", 0, shape) && shape >= bsCircle && shape <= bsTriangle)
+      stroke.Shape = TBrushShape(shape);
+    stroke.Radius = GetClamped(item, "r", 0.03, 0.0005, 1);
+    stroke.Feather = GetClamped(item, "f", DefaultFeather, 0, 1);
+    stroke.Erase = GetNum(item, "e", 0) != 0;
+    if (const TJson* points = Member(item, "p"); points && points->is_array()) {
+      constexpr size_t maxNumbers = 2 * size_t(MaxStrokePoints);
+      stroke.Points.reserve(std::min(points->size(), maxNumbers));
+      for (const TJson& p : *points) {
+        if (stroke.Points.size() >= maxNumbers) break;
+        double value;
+        if (IsFiniteNumber(p, value)) stroke.Points.push_back(value);
+      }
+    }
+    if (stroke.Points.size() % 2 != 0) stroke.Points.pop_back();
+    if (stroke.Points.size() < 2) continue;
+    strokes.push_back(std::move(stroke));
+  }
+  return strokes;
+}
+
+// Hue reduced into 0 up to (not including) 360.
+double ReduceHue(double hue) {
+  const double reduced = hue - 360 * std::floor(hue / 360);
+  return reduced >= 0 && reduced < 360 ? reduced : 0;
+}
+
+bool ComponentFromJson(const TJson& json, TMaskComponent& c) {
+  const int kind = IndexOfName(KindNames, GetStr(json, "k"));
+  if (kind < 0) return false;
+  const int op = IndexOfName(OpNames, GetStr(json, "op"));
+  c.Kind = TMaskKind(kind);
+  c.Op = op < 0 ? moAdd : TMaskOp(op);
+  switch (c.Kind) {
+    case mkLinear:
+      c.X1 = GetNum(json, "x1", 0.5);
+      c.Y1 = GetNum(json, "y1", 0.3);
+      c.X2 = GetNum(json, "x2", 0.5);
+      c.Y2 = GetNum(json, "y2", 0.7);
+      break;
+    case mkRadial:
+      c.X1 = GetNum(json, "cx", 0.5);
+      c.Y1 = GetNum(json, "cy", 0.5);
+      c.RX = GetClamped(json, "rx", 0.2, 0.001, 4);
+      c.RY = GetClamped(json, "ry", 0.2, 0.001, 4);
+      c.Angle = GetNum(json, "a", 0);
+      c.Feather = GetClamped(json, "f", DefaultFeather, 0, 1);
+      break;
+    case mkBrush:
+      c.Strokes = StrokesFromJson(Member(json, "s"));
+      break;
+    case mkLuminosity:
+      c.X1 = GetClamped(json, "lo", 0, 0, 1);
+      c.X2 = std::max(GetClamped(json, "hi", 0.35, 0, 1), c.X1);
+      c.Feather = GetClamped(json, "f", 0.4, 0, 1);
+      break;
+    case mkColor:
+      c.X1 = ReduceHue(GetNum(json, "hue", 0));
+      c.X2 = GetClamped(json, "r", 20, 1, 120);
+      c.Y1 = GetClamped(json, "s", 0.12, 0, 1);
+      c.Feather = GetClamped(json, "f", DefaultFeather, 0, 1);
+      break;
+    case mkSubject: {
+      int w = 0, h = 0;
+      if (!GetInt(json, "w", 0, w) || !GetInt(json, "h", 0, h)) return false;
+      if (w < 1 || w > MaxSubjectSide || h < 1 || h > MaxSubjectSide) return false;
+      const QString data = GetStr(json, "d");
+      QByteArray coverage;
+      if (!DecodeCoverage(data, w * h, coverage)) return false;
+      c.DataW = w;
+      c.DataH = h;
+      c.Data = data;
+      break;
+    }
+  }
+  return true;
+}
+
+bool MaskFromJson(const TJson& json, TMask& mask) {
+  if (!GetInt(json, "id", 0, mask.Id) || mask.Id <= 0) return false;
+  mask.Name = GetStr(json, "name");
+  mask.Invert = GetNum(json, "inv", 0) != 0;
+  mask.Density = GetClamped(json, "d", 1, 0, 1);
+  if (const TJson* components = Member(json, "c"); components && components->is_array()) {
+    for (const TJson& item : *components) {
+      if (int(mask.Components.size()) >= MaxComponents) break;
+      if (!item.is_object()) continue;
+      TMaskComponent c;
+      if (ComponentFromJson(item, c)) mask.Components.push_back(std::move(c));
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string MaskNumberText(double value) {
+  if (!std::isfinite(value)) return "0";
+  char buffer[40];
+  std::snprintf(buffer, sizeof buffer, "%.*e", SignificantDigits - 1, value);
+  const bool negative = buffer[0] == '-';
+  const char* mantissa = buffer + (negative ? 1 : 0);
+  const int exponent = std::atoi(std::strchr(mantissa, 'e') + 1);
+  if (exponent >= SignificantDigits) return FormatJsonFloat(value);
+
+  // The 15 significant digits; digit i stands at the decimal position exponent - i.
+  std::string digits;
+  for (const char* p = mantissa; *p != 'e'; ++p)
+    if (*p != '.') digits += *p;
+  // The value times 10^5 as decimal digits, rounded half up on the 15-digit text.
+  const int kept = exponent + 1 + Decimals;
+  std::string scaled;
+  if (kept <= 0) {
+    scaled.assign(1, kept == 0 && digits[0] >= '5' ? '1' : '0');
+  } else {
+    scaled = digits.substr(0, size_t(std::min(kept, SignificantDigits)));
+    if (kept > SignificantDigits) scaled.append(size_t(kept - SignificantDigits), '0');
+    if (kept < SignificantDigits && digits[size_t(kept)] >= '5') IncrementDigits(scaled);
+  }
+  if (scaled.size() <= size_t(Decimals)) scaled.insert(0, Decimals + 1 - scaled.size(), '0');
+
+  std::string text = scaled.substr(0, scaled.size() - Decimals);
+  std::string fraction = scaled.substr(scaled.size() - Decimals);
+  while (!fraction.empty() && fraction.back() == '0')
+    fraction.pop_back();
+  if (!fraction.empty()) {
+    text += '.';
+    text += fraction;
+  }
+  if (negative && text != "0") text.insert(0, 1, '-');
+  return text;
+}
+
+QString MasksToJson(const TMasks& masks) {
+  if (masks.empty()) return {};
+  TJson json = TJson::array();
+  for (const TMask& mask : masks)
+    json.push_back(MaskToJson(mask));
+  return JsonToText(json, JsonCompact);
+}
+
+TMasks MasksFromJson(const QString& text) {
+  TMasks masks;
+  if (text.isEmpty()) return masks;
+  TJson json;
+  try {
+    json = ParseJson(text);
+  } catch (const EJsonError&) {
+    return masks;  // a damaged value shows the photo without masks
+  }
+  if (!json.is_array()) return masks;
+  for (const TJson& item : json) {
+    if (int(masks.size()) >= MaxMasks) break;
+    if (!item.is_object()) continue;
+    TMask mask;
+    if (MaskFromJson(item, mask)) masks.push_back(std::move(mask));
+  }
+  return masks;
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+#include <string>
+
+#include "engine/Masks.h"
+
+// The "masks" edit value: a compact JSON array rewritten whole on every change and parsed again by
+// every look build, so it carries at most five decimals per number and no blanks.
+
+// "" for an empty list. A number that is not finite is written as its member's default.
+QString MasksToJson(const TMasks& masks);
+
+// Never fails: what cannot be used is dropped or replaced by its default, limits are applied while
+// reading, and a text that is not a JSON array gives the empty list.
+TMasks MasksFromJson(const QString& text);
+
+// The number style of the list: fixed with five decimals after rounding to 15 significant digits,
+// trailing zeros and a bare point removed, "-0" written as "0" (0.123456 is "0.12346", 120 is
+// "120"). Magnitudes from 1E15 on are written with an exponent.
+std::string MaskNumberText(double value);
