@@ -1,8 +1,8 @@
 #include "engine/MasksJson.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -13,18 +13,6 @@ namespace {
 
 constexpr int SignificantDigits = 15;
 constexpr int Decimals = 5;
-
-// Adds one to a string of decimal digits.
-void IncrementDigits(std::string& digits) {
-  for (auto it = digits.rbegin(); it != digits.rend(); ++it) {
-    if (*it != '9') {
-      ++*it;
-      return;
-    }
-    *it = '0';
-  }
-  digits.insert(digits.begin(), '1');
-}
 
 // ---- writer ----
 
@@ -264,36 +252,64 @@ bool MaskFromJson(const TJson& json, TMask& mask) {
 
 std::string MaskNumberText(double value) {
   if (!std::isfinite(value)) return "0";
-  char buffer[40];
-  std::snprintf(buffer, sizeof buffer, "%.*e", SignificantDigits - 1, value);
+  // [-]d.dddddddddddddde[+-]x: the value rounded to 15 significant digits.
+  char buffer[32];
+  const auto end = std::to_chars(buffer, buffer + sizeof buffer - 1, value,
+                                 std::chars_format::scientific, SignificantDigits - 1);
+  *end.ptr = '\0';
   const bool negative = buffer[0] == '-';
   const char* mantissa = buffer + (negative ? 1 : 0);
-  const int exponent = std::atoi(std::strchr(mantissa, 'e') + 1);
+  const int exponent = std::atoi(mantissa + SignificantDigits + 2);
   if (exponent >= SignificantDigits) return FormatJsonFloat(value);
 
-  // The 15 significant digits; digit i stands at the decimal position exponent - i.
-  std::string digits;
-  for (const char* p = mantissa; *p != 'e'; ++p)
-    if (*p != '.') digits += *p;
-  // The value times 10^5 as decimal digits, rounded half up on the 15-digit text.
-  const int kept = exponent + 1 + Decimals;
-  std::string scaled;
-  if (kept <= 0) {
-    scaled.assign(1, kept == 0 && digits[0] >= '5' ? '1' : '0');
-  } else {
-    scaled = digits.substr(0, size_t(std::min(kept, SignificantDigits)));
-    if (kept > SignificantDigits) scaled.append(size_t(kept - SignificantDigits), '0');
-    if (kept < SignificantDigits && digits[size_t(kept)] >= '5') IncrementDigits(scaled);
-  }
-  if (scaled.size() <= size_t(Decimals)) scaled.insert(0, Decimals + 1 - scaled.size(), '0');
+  // Digit i of the 15 stands at the decimal position exponent - i.
+  char digits[SignificantDigits];
+  digits[0] = mantissa[0];
+  std::memcpy(digits + 1, mantissa + 2, SignificantDigits - 1);
 
-  std::string text = scaled.substr(0, scaled.size() - Decimals);
-  std::string fraction = scaled.substr(scaled.size() - Decimals);
-  while (!fraction.empty() && fraction.back() == '0')
-    fraction.pop_back();
-  if (!fraction.empty()) {
+  // The magnitude times 10^5 as decimal digits (one spare place in front for a carry), rounded
+  // half up on the 15-digit text.
+  char scaled[SignificantDigits + Decimals + 2];
+  char* first = scaled + 1;
+  int length;
+  const int kept = exponent + 1 + Decimals;
+  if (kept <= 0) {
+    *first = kept == 0 && digits[0] >= '5' ? '1' : '0';
+    length = 1;
+  } else {
+    length = kept;
+    for (int i = 0; i < kept; ++i)
+      first[i] = i < SignificantDigits ? digits[i] : '0';
+    if (kept < SignificantDigits && digits[kept] >= '5') {
+      int i = kept - 1;
+      for (; i >= 0 && first[i] == '9'; --i)
+        first[i] = '0';
+      if (i >= 0) {
+        ++first[i];
+      } else {
+        *--first = '1';
+        ++length;
+      }
+    }
+  }
+  std::string text;
+  if (length <= Decimals) {
+    text.assign(1, '0');
+  } else {
+    text.assign(first, size_t(length - Decimals));
+  }
+  // The last five digits are the decimals, with leading zeros where the digits fall short.
+  char fraction[Decimals];
+  for (int i = 0; i < Decimals; ++i) {
+    const int from = length - Decimals + i;
+    fraction[i] = from >= 0 ? first[from] : '0';
+  }
+  int fractionLength = Decimals;
+  while (fractionLength > 0 && fraction[fractionLength - 1] == '0')
+    --fractionLength;
+  if (fractionLength > 0) {
     text += '.';
-    text += fraction;
+    text.append(fraction, size_t(fractionLength));
   }
   if (negative && text != "0") text.insert(0, 1, '-');
   return text;
