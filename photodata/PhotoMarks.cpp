@@ -40,13 +40,17 @@ QString NormalizeTag(const QString& text) {
     result += c;
   }
   result.truncate(MaxTagLength);
+  return TrimBlanksAndControls(result);
+}
+
+QString TrimBlanksAndControls(const QString& text) {
   qsizetype first = 0;
-  qsizetype last = result.size();
-  while (first < last && IsBlankOrControl(result[first]))
+  qsizetype last = text.size();
+  while (first < last && IsBlankOrControl(text[first]))
     ++first;
-  while (last > first && IsBlankOrControl(result[last - 1]))
+  while (last > first && IsBlankOrControl(text[last - 1]))
     --last;
-  return result.mid(first, last - first);
+  return text.mid(first, last - first);
 }
 
 bool TPhotoMarks::IsEmpty() const {

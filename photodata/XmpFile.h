@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "photodata/PhotoMarks.h"
+#include "photodata/XmlTree.h"
 
 // The XMP sidecar shared with other photo programs. We read and write three of its properties, the
 // rating (xmp:Rating), the colour label (xmp:Label) and the keywords (dc:subject), wherever another

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/photodata/QStringPrint.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/photodata/QStringPrint.h"
+
 #include "photodata/PhotoFilter.h"
 
 namespace {

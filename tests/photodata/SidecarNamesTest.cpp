@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "tests/photodata/QStringPrint.h"
+
 #include "photodata/DopFile.h"
 #include "photodata/XmpFile.h"
 

@@ -1,0 +1,212 @@
+#include "photodata/XmlTree.h"
+
+namespace {
+
+const QString XmlPrefixNamespace = QStringLiteral("http://www.w3.org/XML/1998/namespace");
+
+bool IsIndentation(const TXmlNode& node) {
+  if (node.Kind() != xnText || !node.Value().contains(u'\n')) return false;
+  for (QChar c : node.Value()) {
+    if (c != u' ' && c != u'\t' && c != u'\n' && c != u'\r') return false;
+  }
+  return true;
+}
+
+int Depth(const TXmlNode* node) {
+  int depth = 0;
+  for (const TXmlNode* p = node->Parent(); p; p = p->Parent())
+    ++depth;
+  return depth;
+}
+
+// The white space from the last line break in front of the node: its indentation, or a null text.
+QString IndentBefore(const TXmlNode* node) {
+  const TXmlNode* parent = node->Parent();
+  if (!parent) return {};
+  const auto& siblings = parent->Children();
+  for (std::size_t i = 1; i < siblings.size(); ++i) {
+    if (siblings[i].get() != node) continue;
+    const TXmlNode& before = *siblings[i - 1];
+    if (!IsIndentation(before)) return {};
+    return before.Value().mid(before.Value().lastIndexOf(u'\n'));
+  }
+  return {};
+}
+
+}  // namespace
+
+QString XmlPrefixOf(const QString& qualifiedName) {
+  const qsizetype colon = qualifiedName.indexOf(u':');
+  return colon < 0 ? QString() : qualifiedName.left(colon);
+}
+
+QString XmlLocalNameOf(const QString& qualifiedName) {
+  return qualifiedName.mid(qualifiedName.indexOf(u':') + 1);
+}
+
+TXmlNode::TXmlNode(TXmlNodeKind kind, QString name, QString value)
+    : fKind(kind), fName(std::move(name)), fValue(std::move(value)) {}
+
+QString TXmlNode::LocalName() const {
+  return XmlLocalNameOf(fName);
+}
+
+QString TXmlNode::NamespaceUri() const {
+  if (fKind != xnElement) return {};
+  const QString uri = NamespaceOfPrefix(XmlPrefixOf(fName));
+  return uri.isNull() ? QString() : uri;
+}
+
+std::vector<TXmlNode*> TXmlNode::ChildElements() const {
+  std::vector<TXmlNode*> elements;
+  for (const auto& child : fChildren) {
+    if (child->fKind == xnElement) elements.push_back(child.get());
+  }
+  return elements;
+}
+
+QString TXmlNode::NamespaceOfPrefix(const QString& prefix) const {
+  if (prefix == QLatin1String("xml")) return XmlPrefixNamespace;
+  const QString declaration =
+      prefix.isEmpty() ? QStringLiteral("xmlns") : QStringLiteral("xmlns:") + prefix;
+  for (const TXmlNode* node = this; node; node = node->fParent) {
+    for (const TXmlAttribute& attribute : node->fAttributes) {
+      if (attribute.Name == declaration)
+        return attribute.Value.isNull() ? QStringLiteral("") : attribute.Value;
+    }
+  }
+  return prefix.isEmpty() ? QStringLiteral("") : QString();
+}
+
+QString TXmlNode::AttributeNamespace(const TXmlAttribute& attribute) const {
+  const QString prefix = XmlPrefixOf(attribute.Name);
+  // Attributes without a prefix are in no namespace, whatever the default namespace is.
+  if (prefix.isEmpty() || prefix == QLatin1String("xmlns")) return {};
+  return NamespaceOfPrefix(prefix);
+}
+
+QString TXmlNode::PrefixOf(const QString& namespaceUri) const {
+  for (const TXmlNode* node = this; node; node = node->fParent) {
+    for (const TXmlAttribute& attribute : node->fAttributes) {
+      if (!attribute.Name.startsWith(QLatin1String("xmlns:")) || attribute.Value != namespaceUri)
+        continue;
+      const QString prefix = attribute.Name.mid(6);
+      // A nearer declaration may have bound the same prefix to something else.
+      if (NamespaceOfPrefix(prefix) == namespaceUri) return prefix;
+    }
+  }
+  return {};
+}
+
+QString TXmlNode::FreePrefix(const QString& namespaceUri, const QString& preferredPrefix) const {
+  QString prefix = preferredPrefix;
+  for (int n = 1;; ++n) {
+    const QString bound = NamespaceOfPrefix(prefix);
+    if (bound.isNull() || bound == namespaceUri) return prefix;
+    prefix = preferredPrefix + QString::number(n);
+  }
+}
+
+QString TXmlNode::EnsurePrefix(const QString& namespaceUri, const QString& preferredPrefix) {
+  QString prefix = PrefixOf(namespaceUri);
+  if (!prefix.isEmpty()) return prefix;
+  prefix = FreePrefix(namespaceUri, preferredPrefix);
+  SetAttribute(QStringLiteral("xmlns:") + prefix, namespaceUri);
+  return prefix;
+}
+
+void TXmlNode::SetAttribute(const QString& qualifiedName, const QString& value) {
+  for (TXmlAttribute& attribute : fAttributes) {
+    if (attribute.Name == qualifiedName) {
+      attribute.Value = value;
+      return;
+    }
+  }
+  fAttributes.push_back({qualifiedName, value});
+}
+
+void TXmlNode::RemoveAttribute(const QString& qualifiedName) {
+  std::erase_if(fAttributes,
+                [&](const TXmlAttribute& attribute) { return attribute.Name == qualifiedName; });
+}
+
+TXmlNode* TXmlNode::Append(std::unique_ptr<TXmlNode> child) {
+  return InsertAt(fChildren.size(), std::move(child));
+}
+
+TXmlNode* TXmlNode::InsertAt(std::size_t index, std::unique_ptr<TXmlNode> child) {
+  child->fParent = this;
+  return fChildren.insert(fChildren.begin() + std::ptrdiff_t(index), std::move(child))->get();
+}
+
+std::size_t TXmlNode::IndexOf(const TXmlNode* child) const {
+  for (std::size_t i = 0; i < fChildren.size(); ++i) {
+    if (fChildren[i].get() == child) return i;
+  }
+  return fChildren.size();
+}
+
+TXmlNode* TXmlNode::AddElement(const QString& namespaceUri, const QString& preferredPrefix,
+                               const QString& localName) {
+  QString prefix = PrefixOf(namespaceUri);
+  const bool isDefault = prefix.isEmpty() && NamespaceOfPrefix(QString()) == namespaceUri;
+  const bool declare = prefix.isEmpty() && !isDefault;
+  if (declare) prefix = FreePrefix(namespaceUri, preferredPrefix);
+  auto element = std::make_unique<TXmlNode>(
+      xnElement, prefix.isEmpty() ? localName : prefix + u':' + localName, QString());
+  if (declare) element->SetAttribute(QStringLiteral("xmlns:") + prefix, namespaceUri);
+
+  // Indent like the last child element; in an element without any, one step deeper than it.
+  const std::vector<TXmlNode*> elements = ChildElements();
+  QString indent = elements.empty() ? QString() : IndentBefore(elements.back());
+  const QString own = IndentBefore(this);
+  if (indent.isNull() && !own.isNull()) {
+    const qsizetype step = std::max<qsizetype>(1, (own.size() - 1) / std::max(1, Depth(this)));
+    indent = own + QString(step, own.size() > 1 ? own.back() : QChar(u' '));
+  }
+  if (indent.isNull()) return Append(std::move(element));
+  auto indentNode = std::make_unique<TXmlNode>(xnText, QString(), indent);
+  if (!fChildren.empty() && IsIndentation(*fChildren.back())) {
+    // Keep the closing indentation last.
+    const std::size_t end = fChildren.size() - 1;
+    InsertAt(end, std::move(indentNode));
+    return InsertAt(end + 1, std::move(element));
+  }
+  Append(std::move(indentNode));
+  TXmlNode* added = Append(std::move(element));
+  if (!own.isNull()) Append(std::make_unique<TXmlNode>(xnText, QString(), own));
+  return added;
+}
+
+void TXmlNode::RemoveChild(const TXmlNode* child) {
+  std::size_t index = IndexOf(child);
+  if (index == fChildren.size()) return;
+  const bool indented = index > 0 && IsIndentation(*fChildren[index - 1]);
+  if (indented) --index;
+  fChildren.erase(fChildren.begin() + std::ptrdiff_t(index),
+                  fChildren.begin() + std::ptrdiff_t(index + (indented ? 2 : 1)));
+}
+
+void TXmlNode::RemoveChildren() {
+  fChildren.clear();
+}
+
+void TXmlNode::CheckTextContent() const {
+  const bool single =
+      fChildren.size() == 1 && (fChildren[0]->fKind == xnText || fChildren[0]->fKind == xnCData);
+  if (!fChildren.empty() && !single) {
+    throw EXmlError(
+        QStringLiteral("Element \"%1\" does not contain a single text node").arg(fName));
+  }
+}
+
+QString TXmlNode::Text() const {
+  CheckTextContent();
+  return fChildren.empty() ? QString() : fChildren[0]->fValue;
+}
+
+void TXmlNode::SetText(const QString& text) {
+  CheckTextContent();
+  fChildren.clear();
+  if (!text.isEmpty()) Append(std::make_unique<TXmlNode>(xnText, QString(), text));
+}
