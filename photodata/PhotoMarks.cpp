@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/TextFold.h"
+#include "photodata/FolderIndex.h"
 
 namespace {
 
@@ -18,10 +19,6 @@ bool IsTagSeparator(QChar c) {
     default:
       return false;
   }
-}
-
-bool IsBlankOrControl(QChar c) {
-  return c.unicode() <= 0x20;
 }
 
 }  // namespace
@@ -41,16 +38,6 @@ QString NormalizeTag(const QString& text) {
   }
   result.truncate(MaxTagLength);
   return TrimBlanksAndControls(result);
-}
-
-QString TrimBlanksAndControls(const QString& text) {
-  qsizetype first = 0;
-  qsizetype last = text.size();
-  while (first < last && IsBlankOrControl(text[first]))
-    ++first;
-  while (last > first && IsBlankOrControl(text[last - 1]))
-    --last;
-  return text.mid(first, last - first);
 }
 
 bool TPhotoMarks::IsEmpty() const {

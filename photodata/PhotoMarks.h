@@ -19,9 +19,6 @@ inline constexpr int MaxNotesLength = 20000;
 // MaxTagLength units and trimmed of characters at or below U+0020. May be empty.
 QString NormalizeTag(const QString& text);
 
-// The text without leading and trailing characters at or below U+0020 (blanks and controls).
-QString TrimBlanksAndControls(const QString& text);
-
 struct TPhotoMarks {
   std::int32_t Rating = 0;  // stars, 0 to MaxRating after normalising
   TMarkColor Color = mcNone;

@@ -6,6 +6,7 @@
 
 #include "core/FileUtils.h"
 #include "core/TextFold.h"
+#include "photodata/FolderIndex.h"
 #include "photodata/SidecarRead.h"
 
 namespace {
