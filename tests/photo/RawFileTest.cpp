@@ -63,13 +63,36 @@ TEST(RawFile, ReadsTheMetadata) {
   EXPECT_GT(m.RgbCam[0] + m.RgbCam[4] + m.RgbCam[8], 0.1f);
 }
 
-TEST(RawFile, WithoutColourDataHasNoWhiteBalance) {
+TEST(RawFile, ReadsTheMetadataOfARaf) {
   TTempFolder dir;
   TRawFixture fixture;
-  fixture.WithWhiteBalance = false;
+  fixture.Format = rfRaf;
   TRawFile file(WriteFixture(dir, fixture));
-  EXPECT_FALSE(file.Metadata().HasWhiteBalance);
-  EXPECT_NO_THROW(file.Develop(TRawDevelopOptions::Default()));
+  const TRawMetadata& m = file.Metadata();
+  EXPECT_EQ(S(m.Make), "Fujifilm");
+  EXPECT_EQ(S(m.Model), "Kelvo RAF");
+  EXPECT_EQ(S(m.Lens), "Kelvo Test Lens 35mm");
+  EXPECT_FLOAT_EQ(m.IsoSpeed, 400);
+  EXPECT_EQ(m.Width, 96);
+  EXPECT_EQ(m.Height, 64);
+  EXPECT_FALSE(m.IsXTrans);
+  EXPECT_TRUE(m.HasWhiteBalance);
+  // The RAF's as-shot levels, unscaled: R and B against G.
+  EXPECT_FLOAT_EQ(m.CamMul[0] / m.CamMul[1], 2.0f);
+  EXPECT_FLOAT_EQ(m.CamMul[2] / m.CamMul[1], 1.25f);
+}
+
+TEST(RawFile, WithoutColourDataHasNoWhiteBalance) {
+  TTempFolder dir;
+  for (const TRawFixtureFormat format : {rfDng, rfRaf}) {
+    SCOPED_TRACE(format);
+    TRawFixture fixture;
+    fixture.Format = format;
+    fixture.WithWhiteBalance = false;
+    TRawFile file(WriteFixture(dir, fixture));
+    EXPECT_FALSE(file.Metadata().HasWhiteBalance);
+    EXPECT_NO_THROW(file.Develop(TRawDevelopOptions::Default()));
+  }
 }
 
 // The average of one 16-bit RGB pixel.
@@ -87,28 +110,30 @@ TEST(RawFile, DevelopsTurnedUprightAtHalfAndFullSize) {
   } cases[] = {
       {1, 0, false, false}, {3, 180, true, true}, {6, 90, true, false}, {8, 270, false, true}};
   TTempFolder dir;
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.Orientation);
-    TRawFixture fixture;
-    fixture.Orientation = c.Orientation;
-    TRawFile file(WriteFixture(dir, fixture));
-    EXPECT_EQ(file.Metadata().Rotation, c.Rotation);
-    const bool turned = c.Rotation == 90 || c.Rotation == 270;
-    // Full size after half size: the second develop reuses the unpacked data.
-    for (const bool half : {true, false}) {
-      const auto image = file.Develop(LinearProPhoto(half));
-      ASSERT_TRUE(image->IsBitmap());
-      EXPECT_EQ(image->Bits(), 16);
-      EXPECT_EQ(image->Colors(), 3);
-      const int w = (turned ? 64 : 96) / (half ? 2 : 1), h = (turned ? 96 : 64) / (half ? 2 : 1);
-      ASSERT_EQ(image->Width(), w);
-      ASSERT_EQ(image->Height(), h);
-      EXPECT_EQ(image->DataSize(), quint32(w * h * 3 * 2));
-      const int brightX = c.Right ? w - 3 : 2, brightY = c.Bottom ? h - 3 : 2;
-      EXPECT_GT(Level(*image, brightX, brightY), 4 * Level(*image, w - 1 - brightX, brightY));
-      EXPECT_GT(Level(*image, brightX, brightY), 4 * Level(*image, brightX, h - 1 - brightY));
+  for (const TRawFixtureFormat format : {rfDng, rfRaf})
+    for (const auto& c : cases) {
+      SCOPED_TRACE(testing::Message() << "format " << format << ", orientation " << c.Orientation);
+      TRawFixture fixture;
+      fixture.Format = format;
+      fixture.Orientation = c.Orientation;
+      TRawFile file(WriteFixture(dir, fixture));
+      EXPECT_EQ(file.Metadata().Rotation, c.Rotation);
+      const bool turned = c.Rotation == 90 || c.Rotation == 270;
+      // Full size after half size: the second develop reuses the unpacked data.
+      for (const bool half : {true, false}) {
+        const auto image = file.Develop(LinearProPhoto(half));
+        ASSERT_TRUE(image->IsBitmap());
+        EXPECT_EQ(image->Bits(), 16);
+        EXPECT_EQ(image->Colors(), 3);
+        const int w = (turned ? 64 : 96) / (half ? 2 : 1), h = (turned ? 96 : 64) / (half ? 2 : 1);
+        ASSERT_EQ(image->Width(), w);
+        ASSERT_EQ(image->Height(), h);
+        EXPECT_EQ(image->DataSize(), quint32(w * h * 3 * 2));
+        const int brightX = c.Right ? w - 3 : 2, brightY = c.Bottom ? h - 3 : 2;
+        EXPECT_GT(Level(*image, brightX, brightY), 4 * Level(*image, w - 1 - brightX, brightY));
+        EXPECT_GT(Level(*image, brightX, brightY), 4 * Level(*image, brightX, h - 1 - brightY));
+      }
     }
-  }
 }
 
 TEST(RawFile, DevelopsEightBitsOnlyWhenAskedAndGammaUnlessLinear) {
@@ -127,15 +152,20 @@ TEST(RawFile, DevelopsEightBitsOnlyWhenAskedAndGammaUnlessLinear) {
 
 TEST(RawFile, ExtractsTheEmbeddedPreview) {
   TTempFolder dir;
-  TRawFile file(WriteFixture(dir, TRawFixture()));
-  const auto preview = file.ExtractPreview();
-  ASSERT_TRUE(preview->IsJpeg());
-  int width = 0, height = 0;
-  ASSERT_TRUE(JpegSize(preview->Data(), preview->DataSize(), width, height));
-  EXPECT_EQ(width, 160);
-  EXPECT_EQ(height, 120);
-  const QImage decoded = QImage::fromData(preview->Data(), int(preview->DataSize()), "JPEG");
-  EXPECT_EQ(decoded.size(), QSize(160, 120));
+  for (const TRawFixtureFormat format : {rfDng, rfRaf}) {
+    SCOPED_TRACE(format);
+    TRawFixture fixture;
+    fixture.Format = format;
+    TRawFile file(WriteFixture(dir, fixture));
+    const auto preview = file.ExtractPreview();
+    ASSERT_TRUE(preview->IsJpeg());
+    int width = 0, height = 0;
+    ASSERT_TRUE(JpegSize(preview->Data(), preview->DataSize(), width, height));
+    EXPECT_EQ(width, 160);
+    EXPECT_EQ(height, 120);
+    const QImage decoded = QImage::fromData(preview->Data(), int(preview->DataSize()), "JPEG");
+    EXPECT_EQ(decoded.size(), QSize(160, 120));
+  }
 }
 
 TEST(RawFile, ExtractsTheFirstThumbnailLargeEnoughElseTheLargest) {

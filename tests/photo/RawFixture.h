@@ -3,11 +3,17 @@
 #include <QByteArray>
 #include <QString>
 
-// Small RAW files made in code for the binding's tests and benchmarks: a DNG-structured Bayer file
-// (LibRaw identifies files by content, so it may carry a ".nef" name) with an 8-bit RGB thumbnail
-// in its first directory, a JPEG preview and the 16-bit mosaic in sub-directories, and the shot
-// data in an EXIF directory.
+// Small RAW files made in code for the binding's tests and benchmarks. LibRaw identifies files by
+// content, so the name's extension does not matter.
+// - rfDng: a DNG-structured Bayer file (used as ".nef") with an 8-bit RGB thumbnail in its first
+//   directory, a JPEG preview and the 16-bit mosaic in sub-directories, shot data in EXIF.
+// - rfRaf: a Fujifilm RAF of the older, unpacked kind: the JPEG preview carrying the EXIF data,
+//   the RAF directory with sizes and as-shot white balance, then the big-endian 16-bit mosaic.
+//   The preview is always there (it carries the EXIF data); there is no separate thumbnail.
+enum TRawFixtureFormat { rfDng, rfRaf };
+
 struct TRawFixture {
+  TRawFixtureFormat Format = rfDng;
   int Width = 96, Height = 64;  // sensor pixels, even
   int Orientation = 1;  // TIFF orientation: 1 upright, 3 turned 180, 6 needs 90 clockwise, 8 270
   bool WithThumbnail = true;
