@@ -15,47 +15,39 @@ std::vector<float> Inputs() {
   return values;
 }
 
-void BM_EncodeLum(benchmark::State& st) {
+// Calls f on each input in turn.
+template <typename F>
+void Walk(benchmark::State& st, F f) {
   const std::vector<float> in = Inputs();
   size_t i = 0;
   for (auto _ : st) {
-    benchmark::DoNotOptimize(EncodeLum(in[i]));
+    benchmark::DoNotOptimize(f(in[i]));
     i = (i + 1) & 4095;
   }
+}
+
+void BM_EncodeLum(benchmark::State& st) {
+  Walk(st, EncodeLum);
 }
 BENCHMARK(BM_EncodeLum);
 
 void BM_DecodeLum(benchmark::State& st) {
-  const std::vector<float> in = Inputs();
-  size_t i = 0;
-  for (auto _ : st) {
-    benchmark::DoNotOptimize(DecodeLum(in[i]));
-    i = (i + 1) & 4095;
-  }
+  Walk(st, DecodeLum);
 }
 BENCHMARK(BM_DecodeLum);
 
 // The sRGB curve computed with a power function, as a yardstick for the tables.
 void BM_EncodeWithStdPow(benchmark::State& st) {
-  const std::vector<float> in = Inputs();
-  size_t i = 0;
-  for (auto _ : st) {
-    const double x = in[i];
-    benchmark::DoNotOptimize(
-        float(x <= 0.0031308 ? 12.92 * x : 1.055 * std::pow(x, 1 / 2.4) - 0.055));
-    i = (i + 1) & 4095;
-  }
+  Walk(st, [](double x) {
+    return float(x <= 0.0031308 ? 12.92 * x : 1.055 * std::pow(x, 1 / 2.4) - 0.055);
+  });
 }
 BENCHMARK(BM_EncodeWithStdPow);
 
 void BM_DecodeWithStdPow(benchmark::State& st) {
-  const std::vector<float> in = Inputs();
-  size_t i = 0;
-  for (auto _ : st) {
-    const double v = in[i];
-    benchmark::DoNotOptimize(float(v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4)));
-    i = (i + 1) & 4095;
-  }
+  Walk(st, [](double v) {
+    return float(v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4));
+  });
 }
 BENCHMARK(BM_DecodeWithStdPow);
 

@@ -33,7 +33,7 @@ constexpr TMatrix3f ProPhotoToSrgbF = ToSingle(ProPhotoToSrgb);
 constexpr TMatrix3f SrgbToProPhotoF = ToSingle(SrgbToProPhoto);
 constexpr float LumRF = float(LumR), LumGF = float(LumG), LumBF = float(LumB);
 
-inline void Apply(const TMatrix3f& m, float a, float b, float c, float& x, float& y, float& z) {
+inline void MulVector(const TMatrix3f& m, float a, float b, float c, float& x, float& y, float& z) {
   x = m[0][0] * a + m[0][1] * b + m[0][2] * c;
   y = m[1][0] * a + m[1][1] * b + m[1][2] * c;
   z = m[2][0] * a + m[2][1] * b + m[2][2] * c;
@@ -41,7 +41,9 @@ inline void Apply(const TMatrix3f& m, float a, float b, float c, float& x, float
 
 // Settings come from outside: a value that is not finite counts as the setting's default, so no
 // block ever carries a NaN.
-double Finite(double v, double fallback = 0) { return std::isfinite(v) ? v : fallback; }
+double Finite(double v, double fallback = 0) {
+  return std::isfinite(v) ? v : fallback;
+}
 double Setting(double v, double lo, double hi, double fallback = 0) {
   return std::clamp(Finite(v, fallback), lo, hi);
 }
@@ -123,12 +125,10 @@ void RgbToHsv(double r, double g, double b, double& hue, double& sat, double& va
 }
 
 void PixelHueSat(double r, double g, double b, double& hue, double& sat) {
-  const TMatrix3& m = ProPhotoToSrgb;
-  double e[3];
-  for (int i = 0; i < 3; ++i)
-    e[i] = EncodeLum(NotNegative(float(m[i][0] * r + m[i][1] * g + m[i][2] * b)));
-  double value;
-  RgbToHsv(e[0], e[1], e[2], hue, sat, value);
+  double sr, sg, sb, value;
+  MulVector(ProPhotoToSrgb, r, g, b, sr, sg, sb);
+  RgbToHsv(EncodeLum(NotNegative(float(sr))), EncodeLum(NotNegative(float(sg))),
+           EncodeLum(NotNegative(float(sb))), hue, sat, value);
 }
 
 void WheelColor(double hue, double sat, double& r, double& g, double& b) {
@@ -140,11 +140,7 @@ void WheelTint(double hue, double sat, double& r, double& g, double& b) {
   HsvToRgb(hue, 1, 1, pr, pg, pb);
   const double y = 0.2126 * pr + 0.7152 * pg + 0.0722 * pb;  // sRGB luminance weights
   const double k = Setting(sat, 0, 100) / 100 * 0.16;
-  const double o[3] = {(pr - y) * k, (pg - y) * k, (pb - y) * k};
-  const TMatrix3& m = SrgbToProPhoto;
-  r = m[0][0] * o[0] + m[0][1] * o[1] + m[0][2] * o[2];
-  g = m[1][0] * o[0] + m[1][1] * o[1] + m[1][2] * o[2];
-  b = m[2][0] * o[0] + m[2][1] * o[1] + m[2][2] * o[2];
+  MulVector(SrgbToProPhoto, (pr - y) * k, (pg - y) * k, (pb - y) * k, r, g, b);
 }
 
 TGradeGpuBlock GradeGpuParams(const TGradeSettings& grading) {
@@ -225,7 +221,7 @@ TMixerStage::TMixerStage(const TMixerSettings& mixer) {
 
 void TMixerStage::Process(float& r, float& g, float& b) const {
   float sr, sg, sb;
-  Apply(ProPhotoToSrgbF, r, g, b, sr, sg, sb);
+  MulVector(ProPhotoToSrgbF, r, g, b, sr, sg, sb);
   double hue, sat, value;
   RgbToHsv(EncodeLum(NotNegative(sr)), EncodeLum(NotNegative(sg)), EncodeLum(NotNegative(sb)), hue,
            sat, value);
@@ -246,7 +242,8 @@ void TMixerStage::Process(float& r, float& g, float& b) const {
   double nr, ng, nb;
   HsvToRgb(hue + dh * fade, std::clamp(sat * (1 + ds), 0.0, 1.0), value * (1 + dl * fade), nr, ng,
            nb);
-  Apply(SrgbToProPhotoF, DecodeLum(float(nr)), DecodeLum(float(ng)), DecodeLum(float(nb)), r, g, b);
+  MulVector(SrgbToProPhotoF, DecodeLum(float(nr)), DecodeLum(float(ng)), DecodeLum(float(nb)), r, g,
+            b);
 }
 
 IColorStage CreateGradeStage(const TGradeSettings& grading) {

@@ -37,13 +37,6 @@ inline double Sqr(double x) {
   return x * x;
 }
 
-inline void Apply(const TMatrix3& m, double a, double b, double c, double& x, double& y,
-                  double& z) {
-  x = m[0][0] * a + m[0][1] * b + m[0][2] * c;
-  y = m[1][0] * a + m[1][1] * b + m[1][2] * c;
-  z = m[2][0] * a + m[2][1] * b + m[2][2] * c;
-}
-
 // Truncating fraction: keeps the sign of x.
 inline double Frac(double x) {
   return x - std::trunc(x);
@@ -164,7 +157,7 @@ void XYToKelvinTint(double x, double y, double& kelvin, double& tint) {
 
 void WhiteInProPhoto(double x, double y, double& r, double& g, double& b) {
   static constexpr TMatrix3 fromXyz = InvertMatrix(ProPhotoToXyz);
-  Apply(fromXyz, x / y, 1, (1 - x - y) / y, r, g, b);
+  MulVector(fromXyz, x / y, 1, (1 - x - y) / y, r, g, b);
 }
 
 TWhiteBalanceInfo WhiteBalanceFromCamera(std::span<const float> camMul,
@@ -182,7 +175,7 @@ TWhiteBalanceInfo WhiteBalanceFromCamera(std::span<const float> camMul,
     if (!(s[i] > 0)) return result;
   }
   double cx, cy, cz;
-  Apply(SrgbToXyz, s[0], s[1], s[2], cx, cy, cz);
+  MulVector(SrgbToXyz, s[0], s[1], s[2], cx, cy, cz);
   const double sum = cx + cy + cz;
   if (!(sum > 0)) return result;
   double kelvin, tint;

@@ -39,6 +39,14 @@ constexpr TMatrix3 MulMatrix(const TMatrix3& a, const TMatrix3& b) {
   return r;
 }
 
+// m x (a, b, c).
+constexpr void MulVector(const TMatrix3& m, double a, double b, double c, double& x, double& y,
+                         double& z) {
+  x = m[0][0] * a + m[0][1] * b + m[0][2] * c;
+  y = m[1][0] * a + m[1][1] * b + m[1][2] * c;
+  z = m[2][0] * a + m[2][1] * b + m[2][2] * c;
+}
+
 // The inverse as adjugate divided by the determinant.
 constexpr TMatrix3 InvertMatrix(const TMatrix3& m) {
   const double c00 = m[1][1] * m[2][2] - m[1][2] * m[2][1];

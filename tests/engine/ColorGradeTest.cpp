@@ -18,15 +18,10 @@ struct TPixel {
 TPixel FromDisplayHsv(double hue, double sat, double value) {
   double e[3];
   HsvToRgb(hue, sat, value, e[0], e[1], e[2]);
-  double lin[3];
-  for (int i = 0; i < 3; ++i)
-    lin[i] = DecodeLum(float(e[i]));
-  const TMatrix3& m = SrgbToProPhoto;
-  TPixel p;
-  p.R = float(m[0][0] * lin[0] + m[0][1] * lin[1] + m[0][2] * lin[2]);
-  p.G = float(m[1][0] * lin[0] + m[1][1] * lin[1] + m[1][2] * lin[2]);
-  p.B = float(m[2][0] * lin[0] + m[2][1] * lin[1] + m[2][2] * lin[2]);
-  return p;
+  double r, g, b;
+  MulVector(SrgbToProPhoto, DecodeLum(float(e[0])), DecodeLum(float(e[1])), DecodeLum(float(e[2])),
+            r, g, b);
+  return TPixel{float(r), float(g), float(b)};
 }
 
 TPixel Processed(const IColorStage& stage, TPixel p) {
@@ -36,11 +31,9 @@ TPixel Processed(const IColorStage& stage, TPixel p) {
 
 // The HSV value of the pixel's display colour.
 double DisplayValue(const TPixel& p) {
-  const TMatrix3& m = ProPhotoToSrgb;
-  double v = 0;
-  for (int i = 0; i < 3; ++i)
-    v = std::max<double>(v, EncodeLum(float(m[i][0] * p.R + m[i][1] * p.G + m[i][2] * p.B)));
-  return v;
+  double r, g, b;
+  MulVector(ProPhotoToSrgb, p.R, p.G, p.B, r, g, b);
+  return std::max({EncodeLum(float(r)), EncodeLum(float(g)), EncodeLum(float(b))});
 }
 
 void ExpectSamePixel(const TPixel& a, const TPixel& b) {
@@ -113,10 +106,11 @@ TEST(ColorGradeTest, WheelColourAndTint) {
   // Full red: offset (1 - 0.2126, -0.2126, -0.2126) x 0.16 in sRGB, which carries no sRGB
   // luminance.
   WheelTint(0, 100, r, g, b);
-  const TMatrix3& m = ProPhotoToSrgb;
-  EXPECT_NEAR(0.7874 * 0.16, m[0][0] * r + m[0][1] * g + m[0][2] * b, 1e-12);
-  EXPECT_NEAR(-0.2126 * 0.16, m[1][0] * r + m[1][1] * g + m[1][2] * b, 1e-12);
-  EXPECT_NEAR(-0.2126 * 0.16, m[2][0] * r + m[2][1] * g + m[2][2] * b, 1e-12);
+  double sr, sg, sb;
+  MulVector(ProPhotoToSrgb, r, g, b, sr, sg, sb);
+  EXPECT_NEAR(0.7874 * 0.16, sr, 1e-12);
+  EXPECT_NEAR(-0.2126 * 0.16, sg, 1e-12);
+  EXPECT_NEAR(-0.2126 * 0.16, sb, 1e-12);
 }
 
 TEST(ColorGradeTest, PixelHueSatIsWhatTheDisplayShows) {

@@ -133,13 +133,9 @@ TEST(ColorMathTest, WhiteBalanceFromCamera) {
     EXPECT_EQ(0, wb.ShotTint);
   }
   // The blue white is rejected for its temperature alone: it lies beyond 30000 K.
-  const double s[3] = {1, 1, 3.2};
-  double xyz[3];
-  for (int i = 0; i < 3; ++i)
-    xyz[i] = SrgbToXyz[i][0] * s[0] + SrgbToXyz[i][1] * s[1] + SrgbToXyz[i][2] * s[2];
-  const double sum = xyz[0] + xyz[1] + xyz[2];
-  double kelvin, tint;
-  XYToKelvinTint(xyz[0] / sum, xyz[1] / sum, kelvin, tint);
+  double cx, cy, cz, kelvin, tint;
+  MulVector(SrgbToXyz, 1, 1, 3.2, cx, cy, cz);
+  XYToKelvinTint(cx / (cx + cy + cz), cy / (cx + cy + cz), kelvin, tint);
   EXPECT_GT(kelvin, 30000);
   EXPECT_LE(std::abs(tint), 200);
 }
