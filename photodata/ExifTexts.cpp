@@ -140,6 +140,7 @@ QString UserCommentText(const QByteArray& bytes) {
     // Big-endian whatever the file's byte order: the writers that matter do so.
     text = Decode(QStringDecoder::Utf16BE, body);
   } else if (prefix.startsWith("ASCII") || prefix == QByteArray(8, '\0')) {
+    // ISO 8859-1 stands for the ANSI code page that Linux does not have.
     text = QString::fromLatin1(body);
   } else {
     text = Decode(QStringDecoder::Utf8, body);

@@ -89,7 +89,9 @@ const TWord MeasureModeWords[] = {{"2", "2-dimensional measurement"},
 const TWord SpeedRefWords[] = {{"K", "km/h"}, {"M", "mph"}, {"N", "knots"}};
 const TWord NorthRefWords[] = {{"T", "True north"}, {"M", "Magnetic north"}};
 
-TRuleText WordText(const TTagValue& value, std::span<const TWord> words, bool anyCase) {
+// The text of a reference letter; letters that match none get the generic text.
+template <const auto& words, bool anyCase>
+TRuleText Words(const TTagValue& value) {
   if (value.Kind != tvText) return {};
   const QString text = TrimText(value.Text);
   for (const TWord& word : words) {
@@ -99,19 +101,23 @@ TRuleText WordText(const TTagValue& value, std::span<const TWord> words, bool an
   return {};
 }
 
-TRuleText Number(const TTagValue& value, QString (*text)(double)) {
+// Rules of the first number, the first integer and a block of bytes.
+template <QString (*text)(double)>
+TRuleText Number(const TTagValue& value) {
   double v;
   if (!FirstNumber(value, v)) return {};
   return text(v);
 }
 
-TRuleText Code(const TTagValue& value, QString (*text)(qint64)) {
+template <QString (*text)(qint64)>
+TRuleText Code(const TTagValue& value) {
   qint64 v;
   if (!FirstInt(value, v)) return {};
   return text(v);
 }
 
-TRuleText Bytes(const TTagValue& value, QString (*text)(const QByteArray&)) {
+template <QString (*text)(const QByteArray&)>
+TRuleText Bytes(const TTagValue& value) {
   if (value.Kind != tvBytes) return {};
   return text(value.Bytes);
 }
@@ -165,6 +171,10 @@ TRuleText MakerNoteSize(const TTagValue& value) {
   return QStringLiteral("%1 bytes").arg(value.Kind == tvBytes ? value.Bytes.size() : 0);
 }
 
+TRuleText LensSpecification(const TTagValue& value) {
+  return FormatLensSpecification(value);
+}
+
 TRuleText Degrees(const TTagValue& value) {
   QString text = DegreesText(value);
   if (text.isEmpty()) return {};
@@ -189,67 +199,44 @@ TRuleText GpsTime(const TTagValue& value) {
   return part(0) + QLatin1Char(':') + part(1) + QLatin1Char(':') + part(2);
 }
 
+// Exposure bias with two decimals and a sign before a positive text.
+QString ExposureBias(double v) {
+  return Signed(v, 2) + QLatin1String(" EV");
+}
+
 const TExifRule Rules[] = {
     {.Ifd = ikMain, .Tag = 0x0112, .Names = Orientations},
     {.Ifd = ikMain, .Tag = 0x0128, .Names = ResolutionUnits},
     {.Ifd = ikMain, .Tag = 0x0132, .Text = Date},
     {.Ifd = ikMain, .Tag = 0x0213, .Names = YCbCrPositions},
-    {.Ifd = ikMain, .Tag = 0x9C9B, .Text = [](const TTagValue& v) { return Bytes(v, Utf16Text); }},
-    {.Ifd = ikMain, .Tag = 0x9C9C, .Text = [](const TTagValue& v) { return Bytes(v, Utf16Text); }},
-    {.Ifd = ikMain, .Tag = 0x9C9D, .Text = [](const TTagValue& v) { return Bytes(v, Utf16Text); }},
-    {.Ifd = ikMain, .Tag = 0x9C9E, .Text = [](const TTagValue& v) { return Bytes(v, Utf16Text); }},
-    {.Ifd = ikMain, .Tag = 0x9C9F, .Text = [](const TTagValue& v) { return Bytes(v, Utf16Text); }},
+    {.Ifd = ikMain, .Tag = 0x9C9B, .Text = Bytes<Utf16Text>},
+    {.Ifd = ikMain, .Tag = 0x9C9C, .Text = Bytes<Utf16Text>},
+    {.Ifd = ikMain, .Tag = 0x9C9D, .Text = Bytes<Utf16Text>},
+    {.Ifd = ikMain, .Tag = 0x9C9E, .Text = Bytes<Utf16Text>},
+    {.Ifd = ikMain, .Tag = 0x9C9F, .Text = Bytes<Utf16Text>},
     {.Ifd = ikMain, .Tag = 0xC612, .Text = FourPartVersion},
-
-    {.Ifd = ikExif,
-     .Tag = 0x829A,
-     .Text = [](const TTagValue& v) { return Number(v, FormatExposure); }},
+    {.Ifd = ikExif, .Tag = 0x829A, .Text = Number<FormatExposure>},
     {.Ifd = ikExif, .Tag = 0x829D, .Decimals = 1, .Prefix = "f/"},
     {.Ifd = ikExif, .Tag = 0x8822, .Names = ExposurePrograms},
     {.Ifd = ikExif, .Tag = 0x8830, .Names = SensitivityTypes},
-    {.Ifd = ikExif,
-     .Tag = 0x9000,
-     .Text = [](const TTagValue& v) { return Bytes(v, VersionText); }},
+    {.Ifd = ikExif, .Tag = 0x9000, .Text = Bytes<VersionText>},
     {.Ifd = ikExif, .Tag = 0x9003, .Text = Date},
     {.Ifd = ikExif, .Tag = 0x9004, .Text = Date},
-    {.Ifd = ikExif,
-     .Tag = 0x9101,
-     .Text = [](const TTagValue& v) { return Bytes(v, ComponentsText); }},
-    {.Ifd = ikExif,
-     .Tag = 0x9201,
-     .Text = [](const TTagValue& v) { return Number(v, ApexShutter); }},
-    {.Ifd = ikExif,
-     .Tag = 0x9202,
-     .Text = [](const TTagValue& v) { return Number(v, ApexAperture); }},
+    {.Ifd = ikExif, .Tag = 0x9101, .Text = Bytes<ComponentsText>},
+    {.Ifd = ikExif, .Tag = 0x9201, .Text = Number<ApexShutter>},
+    {.Ifd = ikExif, .Tag = 0x9202, .Text = Number<ApexAperture>},
     {.Ifd = ikExif, .Tag = 0x9203, .Decimals = 2, .Suffix = " EV"},
-    {.Ifd = ikExif,
-     .Tag = 0x9204,
-     .Text =
-         [](const TTagValue& v) {
-           return Number(v, [](double n) { return Signed(n, 2) + QLatin1String(" EV"); });
-         }},
-    {.Ifd = ikExif,
-     .Tag = 0x9205,
-     .Text = [](const TTagValue& v) { return Number(v, ApexAperture); }},
-    {.Ifd = ikExif,
-     .Tag = 0x9206,
-     .Text = [](const TTagValue& v) { return Number(v, SubjectDistance); }},
+    {.Ifd = ikExif, .Tag = 0x9204, .Text = Number<ExposureBias>},
+    {.Ifd = ikExif, .Tag = 0x9205, .Text = Number<ApexAperture>},
+    {.Ifd = ikExif, .Tag = 0x9206, .Text = Number<SubjectDistance>},
     {.Ifd = ikExif, .Tag = 0x9207, .Names = MeteringModes},
-    {.Ifd = ikExif,
-     .Tag = 0x9208,
-     .Text = [](const TTagValue& v) { return Code(v, LightSourceText); }},
-    {.Ifd = ikExif, .Tag = 0x9209, .Text = [](const TTagValue& v) { return Code(v, FlashText); }},
+    {.Ifd = ikExif, .Tag = 0x9208, .Text = Code<LightSourceText>},
+    {.Ifd = ikExif, .Tag = 0x9209, .Text = Code<FlashText>},
     {.Ifd = ikExif, .Tag = 0x920A, .Decimals = 1, .Suffix = " mm"},
     {.Ifd = ikExif, .Tag = 0x927C, .Text = MakerNoteSize},
-    {.Ifd = ikExif,
-     .Tag = 0x9286,
-     .Text = [](const TTagValue& v) { return Bytes(v, UserCommentText); }},
-    {.Ifd = ikExif,
-     .Tag = 0xA000,
-     .Text = [](const TTagValue& v) { return Bytes(v, VersionText); }},
-    {.Ifd = ikExif,
-     .Tag = 0xA001,
-     .Text = [](const TTagValue& v) { return Code(v, ColorSpaceText); }},
+    {.Ifd = ikExif, .Tag = 0x9286, .Text = Bytes<UserCommentText>},
+    {.Ifd = ikExif, .Tag = 0xA000, .Text = Bytes<VersionText>},
+    {.Ifd = ikExif, .Tag = 0xA001, .Text = Code<ColorSpaceText>},
     {.Ifd = ikExif, .Tag = 0xA210, .Names = FocalPlaneUnits},
     {.Ifd = ikExif, .Tag = 0xA217, .Names = SensingMethods},
     {.Ifd = ikExif, .Tag = 0xA300, .Text = FileSource},
@@ -257,9 +244,7 @@ const TExifRule Rules[] = {
     {.Ifd = ikExif, .Tag = 0xA401, .Names = CustomRendered},
     {.Ifd = ikExif, .Tag = 0xA402, .Names = ExposureModes},
     {.Ifd = ikExif, .Tag = 0xA403, .Names = WhiteBalances},
-    {.Ifd = ikExif,
-     .Tag = 0xA404,
-     .Text = [](const TTagValue& v) { return Number(v, DigitalZoom); }},
+    {.Ifd = ikExif, .Tag = 0xA404, .Text = Number<DigitalZoom>},
     {.Ifd = ikExif, .Tag = 0xA405, .Decimals = 0, .Suffix = " mm"},
     {.Ifd = ikExif, .Tag = 0xA406, .Names = SceneCaptureTypes},
     {.Ifd = ikExif, .Tag = 0xA407, .Names = GainControls},
@@ -267,48 +252,26 @@ const TExifRule Rules[] = {
     {.Ifd = ikExif, .Tag = 0xA409, .Names = NormalLowHigh},
     {.Ifd = ikExif, .Tag = 0xA40A, .Names = Sharpnesses},
     {.Ifd = ikExif, .Tag = 0xA40C, .Names = SubjectDistanceRanges},
-    {.Ifd = ikExif,
-     .Tag = 0xA432,
-     .Text = [](const TTagValue& v) -> TRuleText { return FormatLensSpecification(v); }},
+    {.Ifd = ikExif, .Tag = 0xA432, .Text = LensSpecification},
     {.Ifd = ikExif, .Tag = 0xA460, .Names = CompositeImages},
-
     {.Ifd = ikGps, .Tag = 0x00, .Text = FourPartVersion},
     {.Ifd = ikGps, .Tag = 0x02, .Text = Degrees},
     {.Ifd = ikGps, .Tag = 0x04, .Text = Degrees},
     {.Ifd = ikGps, .Tag = 0x05, .Names = AltitudeRefs},
     {.Ifd = ikGps, .Tag = 0x06, .Decimals = 1, .Suffix = " m"},
     {.Ifd = ikGps, .Tag = 0x07, .Text = GpsTime},
-    {.Ifd = ikGps,
-     .Tag = 0x09,
-     .Text = [](const TTagValue& v) { return WordText(v, GpsStatusWords, true); }},
-    {.Ifd = ikGps,
-     .Tag = 0x0A,
-     .Text = [](const TTagValue& v) { return WordText(v, MeasureModeWords, false); }},
-    {.Ifd = ikGps,
-     .Tag = 0x0C,
-     .Text = [](const TTagValue& v) { return WordText(v, SpeedRefWords, true); }},
-    {.Ifd = ikGps,
-     .Tag = 0x0E,
-     .Text = [](const TTagValue& v) { return WordText(v, NorthRefWords, true); }},
-    {.Ifd = ikGps,
-     .Tag = 0x10,
-     .Text = [](const TTagValue& v) { return WordText(v, NorthRefWords, true); }},
+    {.Ifd = ikGps, .Tag = 0x09, .Text = Words<GpsStatusWords, true>},
+    {.Ifd = ikGps, .Tag = 0x0A, .Text = Words<MeasureModeWords, false>},
+    {.Ifd = ikGps, .Tag = 0x0C, .Text = Words<SpeedRefWords, true>},
+    {.Ifd = ikGps, .Tag = 0x0E, .Text = Words<NorthRefWords, true>},
+    {.Ifd = ikGps, .Tag = 0x10, .Text = Words<NorthRefWords, true>},
     {.Ifd = ikGps, .Tag = 0x14, .Text = Degrees},
     {.Ifd = ikGps, .Tag = 0x16, .Text = Degrees},
-    {.Ifd = ikGps,
-     .Tag = 0x17,
-     .Text = [](const TTagValue& v) { return WordText(v, NorthRefWords, true); }},
-    {.Ifd = ikGps,
-     .Tag = 0x1B,
-     .Text = [](const TTagValue& v) { return Bytes(v, UserCommentText); }},
-    {.Ifd = ikGps,
-     .Tag = 0x1C,
-     .Text = [](const TTagValue& v) { return Bytes(v, UserCommentText); }},
+    {.Ifd = ikGps, .Tag = 0x17, .Text = Words<NorthRefWords, true>},
+    {.Ifd = ikGps, .Tag = 0x1B, .Text = Bytes<UserCommentText>},
+    {.Ifd = ikGps, .Tag = 0x1C, .Text = Bytes<UserCommentText>},
     {.Ifd = ikGps, .Tag = 0x1D, .Text = Date},
-
-    {.Ifd = ikInterop,
-     .Tag = 0x0002,
-     .Text = [](const TTagValue& v) { return Bytes(v, VersionText); }},
+    {.Ifd = ikInterop, .Tag = 0x0002, .Text = Bytes<VersionText>},
 };
 
 TRuleText ApplyRule(const TExifRule& rule, const TTagValue& value) {

@@ -124,8 +124,9 @@ double Ratio(const TTagValue& v, size_t i) {
   return RationalValue(v.Ints[i], v.Dens[i]);
 }
 
+// The second value when there are two or more (the first is often 0), else the first.
 QString IsoText(const TTagValue& v, bool) {
-  return QString::number(v.Ints[v.Ints.size() >= 2]);
+  return QString::number(v.Ints.size() >= 2 ? v.Ints[1] : v.Ints[0]);
 }
 
 QString FirstDecimal(const TTagValue& v, bool) {

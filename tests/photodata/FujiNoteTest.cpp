@@ -9,8 +9,7 @@
 namespace {
 
 QString Shown(quint16 tag, const TTagValue& value) {
-  const QString text = FormatFujiValue(tag, value);
-  return text.isEmpty() ? GenericValueText(value) : text;
+  return OrGenericText(FormatFujiValue(tag, value), value);
 }
 
 TEST(FujiNote, Names) {

@@ -10,8 +10,7 @@ namespace {
 
 // As the directory walk shows a maker-note entry: the rule's text, else the generic text.
 QString Shown(quint16 tag, const TTagValue& value, bool bigEndian = false) {
-  const QString text = FormatNikonValue(tag, value, bigEndian);
-  return text.isEmpty() ? GenericValueText(value) : text;
+  return OrGenericText(FormatNikonValue(tag, value, bigEndian), value);
 }
 
 struct TCase {

@@ -48,3 +48,8 @@ inline TTagValue BytesValue(const QByteArray& bytes) {
   v.Bytes = bytes;
   return v;
 }
+
+// What a directory walk shows for a maker-note entry: the maker rule's text, else the generic text.
+inline QString OrGenericText(const QString& ruleText, const TTagValue& value) {
+  return ruleText.isEmpty() ? GenericValueText(value) : ruleText;
+}
