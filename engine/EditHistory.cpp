@@ -36,22 +36,22 @@ void TEditHistory::Push(const TEditStep& step, int mergeWindowMs) {
     fUndo.pop_front();
 }
 
-bool TEditHistory::Undo(TEditStep& step) {
-  if (fUndo.empty()) return false;
-  fRedo.push_back(std::move(fUndo.back()));
-  fUndo.pop_back();
-  step = fRedo.back();
+bool TEditHistory::MoveNewest(std::deque<TEditStep>& from, std::deque<TEditStep>& to,
+                              TEditStep& step) {
+  if (from.empty()) return false;
+  to.push_back(std::move(from.back()));
+  from.pop_back();
+  step = to.back();
   fNoMerge = true;
   return true;
 }
 
+bool TEditHistory::Undo(TEditStep& step) {
+  return MoveNewest(fUndo, fRedo, step);
+}
+
 bool TEditHistory::Redo(TEditStep& step) {
-  if (fRedo.empty()) return false;
-  fUndo.push_back(std::move(fRedo.back()));
-  fRedo.pop_back();
-  step = fUndo.back();
-  fNoMerge = true;
-  return true;
+  return MoveNewest(fRedo, fUndo, step);
 }
 
 bool TEditHistory::PeekUndo(TEditStep& step) const {

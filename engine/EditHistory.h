@@ -42,6 +42,9 @@ class TEditHistory {
   void Clear();
 
  private:
+  // Moves the last step of one list to the end of the other; the next push will not merge.
+  bool MoveNewest(std::deque<TEditStep>& from, std::deque<TEditStep>& to, TEditStep& step);
+
   std::deque<TEditStep> fUndo;  // oldest first
   std::deque<TEditStep> fRedo;  // the most recently undone step last
   int fMaxSteps;
