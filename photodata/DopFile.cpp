@@ -17,17 +17,17 @@ namespace {
 struct TDopRead {
   std::optional<TJson> object;
   bool damaged = false;
-  QByteArray bytes;  // what was read, kept to check the ".bad" copy of a damaged file
 };
 
 TDopRead ReadObject(const QString& dopPath) {
   TDopRead read;
   if (!QFileInfo::exists(dopPath)) return read;
   read.damaged = true;
-  if (!ReadSidecarBytes(dopPath, MaxDopFileSize, read.bytes)) return read;
+  QByteArray bytes;
+  if (!ReadSidecarBytes(dopPath, MaxDopFileSize, bytes)) return read;
   try {
     // Decoding first turns bytes that are not UTF-8 into replacement characters instead of damage.
-    TJson value = ParseJson(QString::fromUtf8(read.bytes));
+    TJson value = ParseJson(QString::fromUtf8(bytes));
     if (value.is_object()) {
       read.object = std::move(value);
       read.damaged = false;
@@ -87,13 +87,25 @@ TJson RawNote(const QString& photoPath) {
   return raw;
 }
 
-// A damaged file is replaced only once its ".bad" copy holds exactly what was read; otherwise the
-// edits it may hold would be lost without a trace, so the write is refused.
-void KeepDamagedFile(const QString& dopPath, const QByteArray& readBytes) {
+bool SameFileContent(const QString& a, const QString& b) {
+  QFile fileA(a);
+  QFile fileB(b);
+  if (!fileA.open(QIODevice::ReadOnly) || !fileB.open(QIODevice::ReadOnly) ||
+      fileA.size() != fileB.size())
+    return false;
+  constexpr qint64 Chunk = 1 << 20;
+  while (!fileA.atEnd()) {
+    const QByteArray chunk = fileA.read(Chunk);
+    if (chunk.isEmpty() || chunk != fileB.read(Chunk)) return false;
+  }
+  return fileB.atEnd();
+}
+
+// A damaged file is replaced only once its ".bad" copy holds all of it; otherwise the edits it may
+// hold would be lost without a trace, so the write is refused.
+void KeepDamagedFile(const QString& dopPath) {
   KeepCorruptCopy(dopPath);
-  QByteArray copy;
-  if (!ReadSidecarBytes(dopPath + QStringLiteral(".bad"), MaxDopFileSize, copy) ||
-      copy != readBytes) {
+  if (!SameFileContent(dopPath, dopPath + QStringLiteral(".bad"))) {
     throw EInOutError(QStringLiteral("Cannot keep a copy of the damaged file \"%1\"").arg(dopPath));
   }
 }
@@ -103,7 +115,7 @@ std::optional<TJson> OpenForWrite(const QString& photoPath, bool contentEmpty) {
   const QString dopPath = DopFileFor(photoPath);
   TDopRead read = ReadObject(dopPath);
   if (!read.object && !read.damaged && contentEmpty) return std::nullopt;
-  if (read.damaged) KeepDamagedFile(dopPath, read.bytes);
+  if (read.damaged) KeepDamagedFile(dopPath);
   TJson object = read.object ? std::move(*read.object) : TJson::object();
   const std::int64_t format = IntOf(object, "format", 0);
   if (format > DopFormat) {
