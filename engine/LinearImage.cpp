@@ -72,7 +72,8 @@ std::shared_ptr<TLinearImage> TLinearImage::Create(int width, int height, int na
 std::shared_ptr<TLinearImage> TLinearImage::CreateExternal(int width, int height, int nativeWidth,
                                                            int nativeHeight, quint16* pixels,
                                                            std::shared_ptr<void> owner) {
-  SampleBytes(width, height);
+  if (SampleBytes(width, height) > 0 && !pixels)
+    throw EKelvoError(QStringLiteral("No samples for a %1 x %2 image").arg(width).arg(height));
   return std::shared_ptr<TLinearImage>(
       new TLinearImage(width, height, nativeWidth, nativeHeight, pixels, false, std::move(owner)));
 }

@@ -32,6 +32,7 @@ class TLinearImage {
                                               int nativeHeight);
   // Wraps a buffer laid out as above without copying it. The image never frees the buffer; it
   // releases owner (which keeps the buffer alive, such as the decoder's result) when it goes.
+  // A buffer is required unless the image is empty.
   static std::shared_ptr<TLinearImage> CreateExternal(int width, int height, int nativeWidth,
                                                       int nativeHeight, quint16* pixels,
                                                       std::shared_ptr<void> owner);

@@ -52,6 +52,7 @@ TEST(LinearImageTest, BadSizesRaiseBeforeAllocating) {
   quint16 sample = 0;
   EXPECT_THROW(TLinearImage::CreateExternal(big, big, 0, 0, &sample, nullptr), EIntOverflow);
   EXPECT_THROW(TLinearImage::CreateExternal(-2, 2, 0, 0, &sample, nullptr), EKelvoError);
+  EXPECT_THROW(TLinearImage::CreateExternal(2, 2, 0, 0, nullptr, nullptr), EKelvoError);
 }
 
 TEST(LinearImageTest, WrappedBufferLivesAsLongAsTheImageAndIsFreedByItsOwner) {

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <atomic>
 #include <mutex>
@@ -25,7 +26,9 @@ TEST(ParallelRowsTest, EveryRowRunsExactlyOnce) {
 }
 
 TEST(ParallelRowsTest, RunsOnSeveralThreadsWhenThereIsWork) {
-  if (std::thread::hardware_concurrency() < 2) GTEST_SKIP() << "one core";
+  cpu_set_t cpus;
+  if (sched_getaffinity(0, sizeof(cpus), &cpus) != 0 || CPU_COUNT(&cpus) < 2)
+    GTEST_SKIP() << "one core";
   std::mutex lock;
   std::set<std::thread::id> threads;
   ParallelForRows(256, [&](int first, int end) {
