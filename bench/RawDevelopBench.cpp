@@ -24,15 +24,6 @@ const QString& LargeRawFile() {
   return path;
 }
 
-TRawDevelopOptions LinearProPhoto(bool halfSize) {
-  TRawDevelopOptions options = TRawDevelopOptions::Default();
-  options.Bits = 16;
-  options.Linear = true;
-  options.OutputColor = 4;
-  options.HalfSize = halfSize;
-  return options;
-}
-
 // The same work straight through LibRaw's C interface: open, unpack, set the same options,
 // process, make the image, free everything.
 void DevelopDirectly(const TLibRawApi& api, const QByteArray& path, bool halfSize) {
@@ -74,7 +65,7 @@ void BM_DevelopLargeRaw(benchmark::State& st) {
     const auto t1 = TClock::now();
     {
       TRawFile file(path);
-      const auto image = file.Develop(LinearProPhoto(half));
+      const auto image = file.Develop(TRawDevelopOptions::LinearProPhoto(half));
       benchmark::DoNotOptimize(image->Data()[0]);
     }
     const auto t2 = TClock::now();

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
@@ -29,14 +30,6 @@ constexpr std::size_t BrightFromMuls = offsetof(libraw_output_params_t, bright) 
 constexpr std::size_t HighlightFromMuls = offsetof(libraw_output_params_t, highlight) - MulsOffset;
 static_assert(BrightFromMuls == 16 && HighlightFromMuls == 32,
               "LibRaw's output parameters are not laid out as the binding expects");
-
-// LibRaw's texts are in the system's 8-bit encoding: UTF-8 here, Latin-1 when not valid UTF-8.
-QString FromLibRawText(const char* text) {
-  if (!text) return QString();
-  const QByteArray bytes(text);
-  return QString::fromUtf8(bytes).contains(QChar::ReplacementCharacter) ? QString::fromLatin1(bytes)
-                                                                        : QString::fromUtf8(bytes);
-}
 
 void Unload(TLibRawLoad& load) {
   load.Api.reset();
@@ -77,6 +70,14 @@ const TLibRawLoad& LoadOnce() {
 }
 
 }  // namespace
+
+QString LibRawText(const char* text, std::size_t maxSize) {
+  if (!text) return QString();
+  const QByteArray bytes(text, qsizetype(strnlen(text, maxSize)));
+  QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  const QString decoded = utf8.decode(bytes);
+  return utf8.hasError() ? QString::fromLatin1(bytes) : decoded;
+}
 
 QStringList LibRawCandidates(const QString& programFolder) {
   const QString name = QString::fromLatin1(LibraryName);
@@ -124,7 +125,7 @@ TLibRawLoad LoadLibRaw(const QStringList& candidates) {
   }
 
   const int version = api.libraw_versionNumber();
-  load.FoundVersion = FromLibRawText(api.libraw_version());
+  load.FoundVersion = LibRawText(api.libraw_version());
   if (!LibRawVersionAccepted(version)) {
     Unload(load);
     load.Problem = lrpWrongVersion;

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <cstddef>
 #include <memory>
 
 #include "core/KelvoError.h"
@@ -64,6 +65,10 @@ const TLibRawApi& LibRawApi();
 // True when the library is usable; never raises for an unusable one. foundVersion is the version
 // text read from the library (empty when none was loaded or an export was missing).
 bool LibRawStatus(TLibRawProblem& problem, QString& foundVersion);
+
+// A text LibRaw gives in the system's 8-bit encoding, up to its NUL or maxSize bytes: UTF-8, read
+// as Latin-1 when it is not valid UTF-8. Null gives an empty text.
+QString LibRawText(const char* text, std::size_t maxSize = std::size_t(-1));
 
 // --- The steps of the one-time load, exposed so that each can be checked on its own. ---
 

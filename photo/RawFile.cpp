@@ -8,17 +8,10 @@ namespace {
 
 constexpr int ThumbnailIndexCount = 8;
 
-// LibRaw's texts are in the system's 8-bit encoding: UTF-8 here, Latin-1 when not valid UTF-8.
-QString FromLibRawBytes(const char* text, std::size_t size) {
-  const QByteArray bytes(text, qsizetype(strnlen(text, size)));
-  const QString utf8 = QString::fromUtf8(bytes);
-  return utf8.contains(QChar::ReplacementCharacter) ? QString::fromLatin1(bytes) : utf8;
-}
-
 // A fixed-size text field of LibRaw, without surrounding blanks and control characters.
 template <std::size_t N>
 QString FieldText(const char (&field)[N]) {
-  QString text = FromLibRawBytes(field, N);
+  QString text = LibRawText(field, N);
   qsizetype begin = 0, end = text.size();
   while (begin < end && text[begin].unicode() <= 0x20)
     ++begin;
@@ -58,6 +51,15 @@ int LongSide(const TRawProcessedImage& image) {
 
 }  // namespace
 
+TRawDevelopOptions TRawDevelopOptions::LinearProPhoto(bool halfSize) {
+  TRawDevelopOptions options = Default();
+  options.Bits = 16;
+  options.Linear = true;
+  options.OutputColor = 4;
+  options.HalfSize = halfSize;
+  return options;
+}
+
 TRawFile::TRawFile(const QString& fileName, IRawCancelToken token)
     : fApi(LibRawApi()), fToken(std::move(token)) {
   fHandle = fApi.libraw_init(0);
@@ -78,10 +80,7 @@ TRawFile::~TRawFile() {
 }
 
 void TRawFile::Check(int code) const {
-  if (code != 0) {
-    const char* text = fApi.libraw_strerror(code);
-    throw ERawError(code, text ? FromLibRawBytes(text, std::strlen(text)) : QString());
-  }
+  if (code != 0) throw ERawError(code, LibRawText(fApi.libraw_strerror(code)));
 }
 
 std::unique_ptr<TRawProcessedImage> TRawFile::TakeImage(libraw_processed_image_t* image,
@@ -129,7 +128,7 @@ void TRawFile::ReadMetadata() {
 
   libraw_decoder_info_t decoder{};
   if (fApi.libraw_get_decoder_info(fHandle, &decoder) == 0 && decoder.decoder_name)
-    m.DecoderName = FromLibRawBytes(decoder.decoder_name, std::strlen(decoder.decoder_name));
+    m.DecoderName = LibRawText(decoder.decoder_name);
 
   // The flip code is trusted only when the sizes around it agree with the getters, which guards
   // against a library whose handle is laid out differently from our headers.

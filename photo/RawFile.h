@@ -35,6 +35,8 @@ struct TRawDevelopOptions {
   bool Linear = false;
 
   static TRawDevelopOptions Default() { return {}; }
+  // Default with 16 bits, no gamma and ProPhoto output: what the program develops to everywhere.
+  static TRawDevelopOptions LinearProPhoto(bool halfSize);
 };
 
 // One RAW file opened through LibRaw. Used by one thread at a time; several files may be open on

@@ -86,6 +86,14 @@ TEST(LibRawApi, BindsTheBuiltLibraryAndFindsItsParameters) {
             int(offsetof(libraw_data_t, params) + offsetof(libraw_output_params_t, user_mul)));
 }
 
+TEST(LibRawText, ReadsUtf8ElseLatin1WithinTheField) {
+  EXPECT_EQ(LibRawText("Caf\xC3\xA9"), QString::fromUtf8("Caf\xC3\xA9"));
+  EXPECT_EQ(LibRawText("Caf\xE9"), QString::fromLatin1("Caf\xE9"));
+  const char field[4] = {'A', 'B', 'C', 'D'};  // no NUL within the field
+  EXPECT_EQ(LibRawText(field, sizeof field), QStringLiteral("ABCD"));
+  EXPECT_TRUE(LibRawText(nullptr).isEmpty());
+}
+
 // A handle the probe can scan, with setters that write where the test says.
 enum TProbeLayout { plTrue, plTwice, plOtherBright, plOtherHighlight };
 TProbeLayout gLayout;

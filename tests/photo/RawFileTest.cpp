@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <functional>
+#include <optional>
 
 #include "photo/RawFile.h"
 #include "tests/photo/RawFixture.h"
@@ -12,21 +14,22 @@ std::string S(const QString& text) {
   return text.toStdString();
 }
 
-// The fixture written as "<name>.nef" in the folder.
-QString WriteFixture(const TTempFolder& dir, const TRawFixture& fixture,
-                     const QString& name = QStringLiteral("photo")) {
-  const QString path = dir.File(name + QStringLiteral(".nef"));
+// The fixture written as "photo.nef" or "photo.raf" in the folder.
+QString WriteFixture(const TTempFolder& dir, const TRawFixture& fixture) {
+  const QString path =
+      dir.File(fixture.Format == rfRaf ? QStringLiteral("photo.raf") : QStringLiteral("photo.nef"));
   fixture.Write(path);
   return path;
 }
 
-TRawDevelopOptions LinearProPhoto(bool halfSize) {
-  TRawDevelopOptions options = TRawDevelopOptions::Default();
-  options.Bits = 16;
-  options.Linear = true;
-  options.OutputColor = 4;
-  options.HalfSize = halfSize;
-  return options;
+// The LibRaw failure the action raises; none when it succeeds.
+std::optional<ERawError> RawErrorOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const ERawError& e) {
+    return e;
+  }
+  return std::nullopt;
 }
 
 TEST(RawFile, ReadsTheMetadata) {
@@ -121,7 +124,7 @@ TEST(RawFile, DevelopsTurnedUprightAtHalfAndFullSize) {
       const bool turned = c.Rotation == 90 || c.Rotation == 270;
       // Full size after half size: the second develop reuses the unpacked data.
       for (const bool half : {true, false}) {
-        const auto image = file.Develop(LinearProPhoto(half));
+        const auto image = file.Develop(TRawDevelopOptions::LinearProPhoto(half));
         ASSERT_TRUE(image->IsBitmap());
         EXPECT_EQ(image->Bits(), 16);
         EXPECT_EQ(image->Colors(), 3);
@@ -145,7 +148,7 @@ TEST(RawFile, DevelopsEightBitsOnlyWhenAskedAndGammaUnlessLinear) {
   options.Bits = 12;
   const auto gamma = file.Develop(options);
   EXPECT_EQ(gamma->Bits(), 16);
-  const auto linear = file.Develop(LinearProPhoto(false));
+  const auto linear = file.Develop(TRawDevelopOptions::LinearProPhoto(false));
   // The dark background is lifted by the gamma curve.
   EXPECT_GT(Level(*gamma, 90, 60), 2 * Level(*linear, 90, 60));
 }
@@ -199,15 +202,11 @@ TEST(RawFile, WithoutEmbeddedPicturesRaisesNoThumbnail) {
   fixture.WithPreview = false;
   fixture.WithThumbnail = false;
   TRawFile file(WriteFixture(dir, fixture));
-  for (const auto& extract : {std::function<void()>([&] { file.ExtractPreview(); }),
-                              std::function<void()>([&] { file.ExtractThumbnail(1); })}) {
-    try {
-      extract();
-      ADD_FAILURE() << "no error";
-    } catch (const ERawError& e) {
-      EXPECT_EQ(e.Code(), LIBRAW_NO_THUMBNAIL);
-      EXPECT_FALSE(e.Message().isEmpty());
-    }
+  for (const auto& error : {RawErrorOf([&] { file.ExtractPreview(); }),
+                            RawErrorOf([&] { file.ExtractThumbnail(1); })}) {
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->Code(), LIBRAW_NO_THUMBNAIL);
+    EXPECT_FALSE(error->Message().isEmpty());
   }
 }
 
@@ -217,15 +216,12 @@ TEST(RawFile, ACancelledTokenStopsDecoding) {
   TRawFile file(WriteFixture(dir, TRawFixture()), token);
   token->Cancel();
   EXPECT_TRUE(token->GetCancelled());
-  for (const auto& decode : {std::function<void()>([&] { file.Develop(LinearProPhoto(true)); }),
-                             std::function<void()>([&] { file.ExtractThumbnail(1); })}) {
-    try {
-      decode();
-      ADD_FAILURE() << "not cancelled";
-    } catch (const ERawError& e) {
-      EXPECT_EQ(e.Code(), -100010);
-      EXPECT_TRUE(e.IsCancellation());
-    }
+  for (const auto& error :
+       {RawErrorOf([&] { file.Develop(TRawDevelopOptions::LinearProPhoto(true)); }),
+        RawErrorOf([&] { file.ExtractThumbnail(1); })}) {
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->Code(), -100010);
+    EXPECT_TRUE(error->IsCancellation());
   }
 }
 
@@ -243,17 +239,15 @@ TEST(RawFile, RefusesDamagedAndTruncatedFiles) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
     dir.Write(QStringLiteral("bad.nef"), c.Bytes);
-    try {
-      TRawFile file(dir.File(QStringLiteral("bad.nef")));
-      file.Develop(TRawDevelopOptions::Default());
-      ADD_FAILURE() << "accepted";
-    } catch (const ERawError& e) {
-      EXPECT_LT(e.Code(), 0);
-      EXPECT_FALSE(e.IsCancellation());
-      EXPECT_FALSE(e.Message().isEmpty());
-    }
+    const auto error = RawErrorOf([&] {
+      TRawFile(dir.File(QStringLiteral("bad.nef"))).Develop(TRawDevelopOptions::Default());
+    });
+    ASSERT_TRUE(error);
+    EXPECT_LT(error->Code(), 0);
+    EXPECT_FALSE(error->IsCancellation());
+    EXPECT_FALSE(error->Message().isEmpty());
   }
-  EXPECT_THROW(TRawFile(dir.File(QStringLiteral("missing.nef"))), ERawError);
+  EXPECT_TRUE(RawErrorOf([&] { TRawFile(dir.File(QStringLiteral("missing.nef"))); }));
 }
 
 // A processed image made by hand, freed by LibRaw as its own.

@@ -77,14 +77,9 @@ bool Step(const char* label, TStep step) {
 }
 
 QString Develop(TRawFile& file, bool half) {
-  TRawDevelopOptions options = TRawDevelopOptions::Default();
-  options.Bits = 16;
-  options.Linear = true;
-  options.OutputColor = 4;
-  options.HalfSize = half;
   QElapsedTimer timer;
   timer.start();
-  const auto image = file.Develop(options);
+  const auto image = file.Develop(TRawDevelopOptions::LinearProPhoto(half));
   return QStringLiteral("%1 in %2 ms").arg(Describe(*image)).arg(timer.elapsed());
 }
 
