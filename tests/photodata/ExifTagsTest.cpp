@@ -4,10 +4,14 @@
 
 #include <set>
 
+#include "photodata/FujiNote.h"
+#include "photodata/NikonNote.h"
+
 namespace {
 
 TEST(ExifTags, EveryTableHasUniqueTagsAndNames) {
-  const std::span<const TTagName> tables[] = {MainTags, ExifTags, GpsTags, InteropTags};
+  const std::span<const TTagName> tables[] = {MainTags,    ExifTags,  GpsTags,
+                                              InteropTags, NikonTags, FujiTags};
   for (const auto& table : tables) {
     std::set<quint16> tags;
     for (const TTagName& row : table) {

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <set>
-
 #include "tests/photodata/TagValues.h"
 
 namespace {
@@ -13,9 +11,6 @@ QString Shown(quint16 tag, const TTagValue& value) {
 }
 
 TEST(FujiNote, Names) {
-  std::set<quint16> tags;
-  for (const TTagName& row : FujiTags)
-    EXPECT_TRUE(tags.insert(row.Tag).second) << row.Name;
   EXPECT_EQ(FujiTagName(0x1002), "White Balance");
   EXPECT_EQ(FujiTagName(0xB211), "Parallax");
   EXPECT_EQ(FujiTagName(0x0000), "Version");

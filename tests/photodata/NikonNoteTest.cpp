@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <set>
-
 #include "tests/photodata/TagValues.h"
 
 namespace {
@@ -20,9 +18,6 @@ struct TCase {
 };
 
 TEST(NikonNote, NamesAndTheIgnoredTag) {
-  std::set<quint16> tags;
-  for (const TTagName& row : NikonTags)
-    EXPECT_TRUE(tags.insert(row.Tag).second) << row.Name;
   EXPECT_EQ(NikonTagName(0x0005), "White Balance");
   EXPECT_EQ(NikonTagName(0x001D), "Serial Number");
   EXPECT_EQ(NikonTagName(0x00A0), "Serial Number");
