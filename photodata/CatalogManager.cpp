@@ -6,6 +6,7 @@
 
 #include "core/FileUtils.h"
 #include "core/TextFold.h"
+#include "photodata/ByteReaders.h"
 #include "photodata/CatalogDb.h"
 #include "photodata/FileMove.h"
 
@@ -33,7 +34,7 @@ QString TCatalogManager::DefaultFolder() {
 }
 
 TCatalogNameError TCatalogManager::ValidateName(const QString& name) {
-  const QString trimmed = TrimBlanksAndControls(name);
+  const QString trimmed = TrimText(name);
   if (trimmed.isEmpty()) return cneEmpty;
   if (trimmed.size() > MaxCatalogNameLength) return cneTooLong;
   if (std::any_of(trimmed.begin(), trimmed.end(), IsInvalidNameChar)) return cneInvalidChars;
@@ -47,14 +48,13 @@ TCatalogNameError TCatalogManager::CheckName(const QString& name,
                                              const QString& nameToIgnore) const {
   const TCatalogNameError error = ValidateName(name);
   if (error != cneNone) return error;
-  const int index = IndexOfName(TrimBlanksAndControls(name));
-  if (index >= 0 && !SameTextAscii(fNames[index], TrimBlanksAndControls(nameToIgnore)))
-    return cneExists;
+  const int index = IndexOfName(TrimText(name));
+  if (index >= 0 && !SameTextAscii(fNames[index], TrimText(nameToIgnore))) return cneExists;
   return cneNone;
 }
 
 bool TCatalogManager::Exists(const QString& name) const {
-  return IndexOfName(TrimBlanksAndControls(name)) >= 0;
+  return IndexOfName(TrimText(name)) >= 0;
 }
 
 int TCatalogManager::IndexOfName(const QString& name) const {
@@ -92,7 +92,7 @@ void TCatalogManager::Refresh() {
 }
 
 QString TCatalogManager::CreateCatalog(const QString& name) {
-  const QString trimmed = TrimBlanksAndControls(name);
+  const QString trimmed = TrimText(name);
   const TCatalogNameError error = CheckName(trimmed);
   if (error != cneNone) throw ECatalogError(error, trimmed);
   TFolderIndex(FileNameOf(trimmed)).Save();
@@ -107,7 +107,7 @@ std::unique_ptr<TFolderIndex> TCatalogManager::OpenCatalog(const QString& name) 
 }
 
 void TCatalogManager::RenameCatalog(TFolderIndex& document, const QString& newName) {
-  const QString trimmed = TrimBlanksAndControls(newName);
+  const QString trimmed = TrimText(newName);
   const TCatalogNameError error = CheckName(trimmed, document.Name());
   if (error != cneNone) throw ECatalogError(error, trimmed);
   const QString oldFile = document.FileName();

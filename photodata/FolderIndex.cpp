@@ -5,11 +5,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QSet>
 #include <algorithm>
 
 #include "core/FileUtils.h"
 #include "core/Json.h"
 #include "core/TextFold.h"
+#include "photodata/ByteReaders.h"
 
 namespace {
 
@@ -45,16 +48,6 @@ TJson ReadCatalogJson(const QString& fileName) {
   return ParseJson(std::string_view(bytes.constData(), size_t(bytes.size())));
 }
 
-QString TrimBlanksAndControls(const QString& text) {
-  qsizetype begin = 0;
-  qsizetype end = text.size();
-  while (begin < end && text[begin].unicode() <= 0x20)
-    ++begin;
-  while (end > begin && text[end - 1].unicode() <= 0x20)
-    --end;
-  return text.mid(begin, end - begin);
-}
-
 TFolderNode::TFolderNode(const QString& path)
     : fPath(path), fName(QFileInfo(path).fileName()), fAvailable(QFileInfo(path).isDir()) {
   if (fName.isEmpty()) fName = path;
@@ -65,7 +58,7 @@ TFolderIndex::TFolderIndex(const QString& fileName) : fFileName(fileName) {}
 TFolderIndex::~TFolderIndex() = default;
 
 QString TFolderIndex::NormalizePath(const QString& path) {
-  if (TrimBlanksAndControls(path).isEmpty() || path.contains(QChar(0))) RaiseInvalidPath(path);
+  if (TrimText(path).isEmpty() || path.contains(QChar(0))) RaiseInvalidPath(path);
   const QString result = QDir::cleanPath(QDir::current().absoluteFilePath(path));
   if (QFile::encodeName(result).size() >= PATH_MAX) RaiseInvalidPath(path);
   return result;
@@ -90,8 +83,7 @@ bool TFolderIndex::Contains(const QString& path) const {
 }
 
 QString TFolderIndex::Add(const QString& path) {
-  if (TrimBlanksAndControls(path).isEmpty())
-    throw EFolderIndexError(QStringLiteral("Empty folder path"));
+  if (TrimText(path).isEmpty()) throw EFolderIndexError(QStringLiteral("Empty folder path"));
   const QString normalized = NormalizePath(path);
   const int index = IndexOfPath(normalized);
   if (index >= 0) return fFolders[index];
@@ -140,14 +132,18 @@ void TFolderIndex::RebuildTree() {
   for (const QString& folder : std::as_const(fFolders))
     nodes.push_back(std::make_unique<TFolderNode>(folder));
 
+  // A node's parent is the listed folder nearest above it: the longest listed path that ends at
+  // one of its separators. Walking up the components finds it without comparing every pair.
   // Parents are chosen before any node moves, so the choice depends on the list alone.
+  QHash<QString, TFolderNode*> byKey;
+  for (const auto& node : nodes)
+    byKey.insert(PathKey(node->Path()), node.get());
   std::vector<TFolderNode*> parents(nodes.size(), nullptr);
   for (size_t i = 0; i < nodes.size(); ++i) {
-    for (size_t j = 0; j < nodes.size(); ++j) {
-      if (!IsAncestor(nodes[j]->Path(), nodes[i]->Path())) continue;
-      if (!parents[i] || nodes[j]->Path().size() > parents[i]->Path().size())
-        parents[i] = nodes[j].get();
-    }
+    const QString key = PathKey(nodes[i]->Path());
+    for (qsizetype slash = key.lastIndexOf(u'/', -2); slash >= 0 && !parents[i];
+         slash = slash > 0 ? key.lastIndexOf(u'/', slash - 1) : -1)
+      parents[i] = byKey.value(key.left(slash == 0 ? 1 : slash));
   }
   for (size_t i = 0; i < nodes.size(); ++i) {
     TFolderNode* parent = parents[i];
@@ -177,12 +173,16 @@ void TFolderIndex::ReadFile() {
     throw EFolderIndexError(QStringLiteral("The index file is not a JSON object"));
   const auto folders = root.find("folders");
   if (folders != root.end() && folders->is_array()) {
+    QSet<QString> keys;
     for (const TJson& element : *folders) {
       if (!element.is_string()) continue;
       const QString path = JsonQString(element);
-      if (TrimBlanksAndControls(path).isEmpty()) continue;
+      if (TrimText(path).isEmpty()) continue;
       const QString normalized = NormalizePath(path);
-      if (IndexOfPath(normalized) < 0) fFolders.append(normalized);
+      if (!keys.contains(PathKey(normalized))) {
+        keys.insert(PathKey(normalized));
+        fFolders.append(normalized);
+      }
     }
   }
   const auto last = root.find("lastFolder");
