@@ -88,6 +88,9 @@ TEST(EditHistory, AMergeBackToTheStartDropsTheStep) {
   // The dropped step merges nothing further: the next change starts a step of its own.
   f.Set(Exposure, 2, "exposure");
   EXPECT_EQ(f.session.History().UndoCount(), 2);
+  EXPECT_TRUE(f.session.Modified());
+  f.session.Undo();  // back to the saved state
+  EXPECT_FALSE(f.session.Modified());
 }
 
 TEST(EditHistory, NoMergeAfterUndoOrRedo) {
