@@ -1,6 +1,8 @@
 #include "photo/RawFile.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -66,6 +68,10 @@ TRawFile::TRawFile(const QString& fileName, IRawCancelToken token)
   if (!fHandle) throw ERawError(LIBRAW_UNSUFFICIENT_MEMORY, QStringLiteral("libraw_init failed"));
   try {
     if (fToken) fApi.libraw_set_progress_handler(fHandle, ProgressCallback, fToken.get());
+    // LibRaw sizes a file it cannot open from an unset field, so a missing file could come back
+    // as "too big" at random: such a file is refused here with LibRaw's input/output error.
+    const QFileInfo info(fileName);
+    if (!info.isFile() || !info.isReadable()) Check(LIBRAW_IO_ERROR);
     Check(fApi.libraw_open_file(fHandle, QFile::encodeName(fileName).constData()));
     ReadMetadata();
   } catch (...) {

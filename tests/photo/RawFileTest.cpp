@@ -247,7 +247,11 @@ TEST(RawFile, RefusesDamagedAndTruncatedFiles) {
     EXPECT_FALSE(error->IsCancellation());
     EXPECT_FALSE(error->Message().isEmpty());
   }
-  EXPECT_TRUE(RawErrorOf([&] { TRawFile(dir.File(QStringLiteral("missing.nef"))); }));
+  for (const QString& unreadable : {dir.File(QStringLiteral("missing.nef")), dir.Path()}) {
+    const auto error = RawErrorOf([&] { TRawFile{unreadable}; });
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->Code(), LIBRAW_IO_ERROR);
+  }
 }
 
 // A processed image made by hand, freed by LibRaw as its own.
