@@ -3,6 +3,9 @@
 #include <cstddef>
 #include <cstring>
 
+#include <QFile>
+#include <QProcess>
+
 #include "photo/LibRaw.h"
 #include "tests/support/TempFolder.h"
 
@@ -92,6 +95,20 @@ TEST(LibRawText, ReadsUtf8ElseLatin1WithinTheField) {
   const char field[4] = {'A', 'B', 'C', 'D'};  // no NUL within the field
   EXPECT_EQ(LibRawText(field, sizeof field), QStringLiteral("ABCD"));
   EXPECT_TRUE(LibRawText(nullptr).isEmpty());
+}
+
+TEST(LibRawApi, AProgramWithoutLibRawSaysItIsNotFound) {
+  TTempFolder dir;
+  const QString program = dir.File(QStringLiteral("kelvo_rawinfo"));
+  ASSERT_TRUE(QFile::copy(QStringLiteral(KELVO_RAWINFO), program));
+  QProcess process;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.remove(QStringLiteral("LD_LIBRARY_PATH"));
+  process.setProcessEnvironment(environment);
+  process.start(program, {dir.File(QStringLiteral("photo.nef"))});
+  ASSERT_TRUE(process.waitForFinished());
+  EXPECT_EQ(process.exitCode(), 2);
+  EXPECT_EQ(process.readAllStandardError().trimmed(), "libraw.so not found");
 }
 
 // A handle the probe can scan, with setters that write where the test says.
