@@ -1,5 +1,10 @@
 #include "engine/EditParams.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "engine/EditState.h"
+
 namespace {
 // Blue to amber for temperature (and the filter's mired shift), green to magenta for tint.
 constexpr quint32 Blue = 0xFF4A90D9, Amber = 0xFFF2A93B, Green = 0xFF4FB26B, Magenta = 0xFFC251B8;
@@ -55,6 +60,18 @@ const TEditParamDef* FindParamDef(const QString& name) {
     for (const TEditParamDef& def : table)
       if (name == QLatin1String(def.Name)) return &def;
   return nullptr;
+}
+
+double ClampedNum(const TEditState* state, const QString& key, double defaultValue, double lo,
+                  double hi) {
+  TEditValue value;
+  if (!state || !state->ValueOf(key, value) || value.Kind != evNumber || !std::isfinite(value.Num))
+    return defaultValue;
+  return std::clamp(value.Num, lo, hi);
+}
+
+double ParamValue(const TEditState* state, const QString& target, const TEditParamDef& def) {
+  return ClampedNum(state, ParamKey(target, def.Name), def.Default, def.Min, def.Max);
 }
 
 QString ParamKey(const QString& target, const QString& name) { return target + u'.' + name; }

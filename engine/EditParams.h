@@ -7,6 +7,8 @@
 
 #include "engine/DevelopTypes.h"
 
+class TEditState;
+
 // One develop parameter. Sliders, clamping on read, presets and tests all read these rows; there is
 // no second list of parameter names.
 struct TEditParamDef {
@@ -32,6 +34,14 @@ const std::array<std::span<const TEditParamDef>, 4>& AllParamTables();
 
 // The row of a parameter name from any of the four tables; null when there is none.
 const TEditParamDef* FindParamDef(const QString& name);
+
+// How every reader takes a number from an edit state (which may be null): the default when the key
+// is absent, holds no number or holds one that is not finite; a stored number is clamped to
+// lo..hi, the default is taken as it is.
+double ClampedNum(const TEditState* state, const QString& key, double defaultValue, double lo,
+                  double hi);
+// A row's value for a target: ClampedNum with the row's key, default and range.
+double ParamValue(const TEditState* state, const QString& target, const TEditParamDef& def);
 
 // target + "." + name: "g.exposure", "m3.exposure".
 QString ParamKey(const QString& target, const QString& name);
