@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "photodata/ByteReaders.h"
+
 namespace {
 
 constexpr int ThumbnailIndexCount = 8;
@@ -13,13 +15,7 @@ constexpr int ThumbnailIndexCount = 8;
 // A fixed-size text field of LibRaw, without surrounding blanks and control characters.
 template <std::size_t N>
 QString FieldText(const char (&field)[N]) {
-  QString text = LibRawText(field, N);
-  qsizetype begin = 0, end = text.size();
-  while (begin < end && text[begin].unicode() <= 0x20)
-    ++begin;
-  while (end > begin && text[end - 1].unicode() <= 0x20)
-    --end;
-  return text.mid(begin, end - begin);
+  return TrimText(LibRawText(field, N));
 }
 
 int RotationOfFlip(int flip) {
