@@ -1,0 +1,247 @@
+#include "engine/DevelopLook.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/Grain.h"
+
+namespace {
+
+constexpr float LumRF = float(LumR), LumGF = float(LumG), LumBF = float(LumB);
+constexpr int LutSteps = GpuLutSize - 1;
+
+// Settings built by hand may hold anything; a value that is not finite counts as its default, so
+// no table or gain ever carries a NaN.
+double Finite(double v, double fallback = 0) {
+  return std::isfinite(v) ? v : fallback;
+}
+
+inline float Luminance(float r, float g, float b) {
+  return LumRF * r + LumGF * g + LumBF * b;
+}
+
+// The tone operator: an S-curve around 0.4614 for contrast on a power scale, then the four range
+// sliders as bumps, limited to 0..1.6 and made non-decreasing.
+void FillToneLut(const TLookSettings& s, TLut& lut) {
+  const double c = Finite(s.Contrast) / 100, hl = Finite(s.Highlights) / 100,
+               sh = Finite(s.Shadows) / 100, wh = Finite(s.Whites) / 100,
+               bk = Finite(s.Blacks) / 100;
+  const double t = std::log(0.5) / std::log(0.4614);
+  for (int i = 0; i <= LutSteps; ++i) {
+    const double x = double(i) / LutSteps;
+    double y = std::pow(x, t);
+    y = y + 1.8 * c * y * (1 - y) * (2 * y - 1);
+    double v = std::pow(std::max(y, 0.0), 1 / t);
+    const double ix = 1 - x;
+    v = v + 0.15 * bk * ix * ix * ix + 0.15 * wh * x * x * x + 3.05 * sh * x * ix * ix * ix * ix +
+        3.05 * hl * x * x * x * x * ix;
+    float e = float(std::clamp(v, 0.0, 1.6));
+    if (i > 0 && e < lut[i - 1]) e = lut[i - 1];
+    lut[i] = e;
+  }
+}
+
+void FillIdentity(TLut& lut) {
+  for (int i = 0; i <= LutSteps; ++i)
+    lut[i] = float(double(i) / LutSteps);
+}
+
+void FillCurve(const TCurve& curve, TLut& lut) {
+  if (CurveActive(curve))
+    FillCurveLut(NormalizeCurve(curve), lut);
+  else
+    FillIdentity(lut);
+}
+
+bool ExactlyOnes(const std::array<double, 3>& g) {
+  return g[0] == 1 && g[1] == 1 && g[2] == 1;
+}
+
+bool HasKelvinGain(const std::array<double, 3>& g) {
+  return g[0] != 0;
+}
+
+}  // namespace
+
+float LutAt(const TLut& table, float p) {
+  if (!(p > 0)) return table[0];
+  if (p >= 1) return table[LutSteps] + (p - 1);
+  const float u = p * float(LutSteps);
+  const int j = int(u);  // p < 1, so j <= 4095
+  return table[j] + (table[j + 1] - table[j]) * (u - float(j));
+}
+
+void ApplyLuma(const TLut& table, float& r, float& g, float& b) {
+  const float y = Luminance(r, g, b);
+  float y2, k;
+  if (y > 1e-6f) {
+    y2 = DecodeLum(LutAt(table, EncodeLum(y)));
+    k = std::min(y2 / y, 64.0f);
+  } else {
+    y2 = DecodeLum(table[0]);
+    k = 0;
+  }
+  const float d = y2 - y * k;
+  r = r * k + d;
+  g = g * k + d;
+  b = b * k + d;
+}
+
+bool CurveActive(const TCurve& curve) {
+  return curve.size() >= 2 && !CurveIsIdentity(curve);
+}
+
+TDevelopLook::TDevelopLook(const TLookSettings& s) {
+  const double grainAmount = std::clamp(Finite(s.GrainAmount), 0.0, 100.0);
+  const double grainSize = std::clamp(Finite(s.GrainSize, 25), 0.0, 100.0);
+  fGrain = grainAmount > 0;
+  fGrainAmp = float(grainAmount / 100 * 0.22);
+  fGrainCell = float(grainSize / 100 * 3 + 1);
+
+  // Gains: temperature and tint, times white balance and filter, normalised so that a neutral grey
+  // keeps its luminance, then scaled by the exposure.
+  const double t = Finite(s.Temperature) / 100, n = Finite(s.Tint) / 100;
+  const double exposure = Finite(s.Exposure);
+  double gain[3] = {std::exp2(0.45 * t), std::exp2(-0.3 * n), std::exp2(-0.45 * t)};
+  bool kelvin = HasKelvinGain(s.KelvinGain);
+  for (int c = 0; c < 3; ++c)
+    kelvin = kelvin && std::isfinite(s.KelvinGain[c]);
+  if (kelvin)
+    for (int c = 0; c < 3; ++c)
+      gain[c] *= s.KelvinGain[c];
+  const double v = LumR * gain[0] + LumG * gain[1] + LumB * gain[2];
+  for (double& g : gain)
+    g = g / v * std::exp2(exposure);
+  fGainR = float(gain[0]);
+  fGainG = float(gain[1]);
+  fGainB = float(gain[2]);
+  fGains = t != 0 || n != 0 || exposure != 0 || (kelvin && !ExactlyOnes(s.KelvinGain));
+
+  fTone = Finite(s.Contrast) != 0 || Finite(s.Highlights) != 0 || Finite(s.Shadows) != 0 ||
+          Finite(s.Whites) != 0 || Finite(s.Blacks) != 0;
+  FillToneLut(s, fLut);
+
+  fSaturation = float(Finite(s.Saturation) / 100);
+  fVibrance = float(Finite(s.Vibrance) / 100);
+  fColor = fSaturation != 0 || fVibrance != 0;
+
+  fLumaCurve = CurveActive(s.Curves[ccLuma]);
+  FillCurve(s.Curves[ccLuma], fLumaLut);
+
+  // Each channel table is the channel's curve applied after the RGB curve.
+  fChannelCurves = CurveActive(s.Curves[ccRgb]) || CurveActive(s.Curves[ccRed]) ||
+                   CurveActive(s.Curves[ccGreen]) || CurveActive(s.Curves[ccBlue]);
+  if (fChannelCurves) {
+    TLut m, k;
+    FillCurve(s.Curves[ccRgb], m);
+    for (int c = 0; c < 3; ++c) {
+      FillCurve(s.Curves[ccRed + c], k);
+      for (int i = 0; i <= LutSteps; ++i) {
+        const float u = m[i] * float(LutSteps);
+        const int j = std::min(int(u), LutSteps - 1);
+        fChannelLut[c][i] = k[j] + (k[j + 1] - k[j]) * (u - float(j));
+      }
+    }
+  } else {
+    for (TLut& lut : fChannelLut)
+      FillIdentity(lut);
+  }
+
+  fMixerSettings = s.Mixer;
+  fGradeSettings = s.Grade;
+  fMixer = CreateMixerStage(s.Mixer);
+  fGrade = CreateGradeStage(s.Grade);
+}
+
+void TDevelopLook::Process(float& r, float& g, float& b) const {
+  if (fGains) {
+    r *= fGainR;
+    g *= fGainG;
+    b *= fGainB;
+  }
+  if (fTone) ApplyLuma(fLut, r, g, b);
+  if (fColor) {
+    const float y = Luminance(r, g, b);
+    const float mx = std::max({r, g, b}), mn = std::min({r, g, b});
+    const float s = mx > 1e-6f ? (mx - mn) / mx : 0;
+    const float factor = std::max(0.0f, 1 + fSaturation + fVibrance * (1 - s));
+    r = y + (r - y) * factor;
+    g = y + (g - y) * factor;
+    b = y + (b - y) * factor;
+  }
+  if (fLumaCurve) ApplyLuma(fLumaLut, r, g, b);
+  if (fChannelCurves) {
+    r = DecodeLum(LutAt(fChannelLut[0], EncodeLum(std::max(r, 0.0f))));
+    g = DecodeLum(LutAt(fChannelLut[1], EncodeLum(std::max(g, 0.0f))));
+    b = DecodeLum(LutAt(fChannelLut[2], EncodeLum(std::max(b, 0.0f))));
+  }
+  if (fMixer) fMixer->Process(r, g, b);
+  if (fGrade) fGrade->Process(r, g, b);
+}
+
+void TDevelopLook::ProcessAt(float x, float y, float& r, float& g, float& b, float viewZoom) const {
+  Process(r, g, b);
+  if (fGrain) GrainApply(r, g, b, x, y, fGrainAmp, fGrainCell, viewZoom);
+}
+
+bool TDevelopLook::GpuDescribe(TGpuLookDesc& desc) const {
+  GpuClearDesc(desc);
+  int index;
+  GpuAddLook(desc, index);
+  desc.GlobalLook = index;
+  return true;
+}
+
+bool TDevelopLook::GpuAddLook(TGpuLookDesc& desc, int& index) const {
+  TGpuLookCfg cfg;
+  cfg.GainR = fGainR;
+  cfg.GainG = fGainG;
+  cfg.GainB = fGainB;
+  cfg.Saturation = fSaturation;
+  cfg.Vibrance = fVibrance;
+  cfg.ToneOffset = cfg.LumaOffset = cfg.ChannelOffset = -1;
+  auto append = [&desc](const float* first, const float* last) {
+    const int32_t offset = int32_t(desc.Luts.size());
+    desc.Luts.insert(desc.Luts.end(), first, last);
+    return offset;
+  };
+  if (fGains) cfg.Flags |= GpuLookGains;
+  if (fTone) {
+    cfg.Flags |= GpuLookTone;
+    cfg.ToneOffset = append(fLut.data(), fLut.data() + fLut.size());
+  }
+  if (fColor) cfg.Flags |= GpuLookColor;
+  if (fLumaCurve) {
+    cfg.Flags |= GpuLookLuma;
+    cfg.LumaOffset = append(fLumaLut.data(), fLumaLut.data() + fLumaLut.size());
+  }
+  if (fChannelCurves) {
+    cfg.Flags |= GpuLookChannels;
+    cfg.ChannelOffset = int32_t(desc.Luts.size());
+    for (const TLut& lut : fChannelLut)
+      append(lut.data(), lut.data() + lut.size());
+  }
+  if (fMixer) {
+    cfg.Flags |= GpuLookMixer;
+    const TMixerGpuBlock block = MixerGpuParams(fMixerSettings);
+    cfg.MixerOffset = append(block.data(), block.data() + block.size());
+  }
+  if (fGrade) {
+    cfg.Flags |= GpuLookGrade;
+    const TGradeGpuBlock block = GradeGpuParams(fGradeSettings);
+    cfg.GradeOffset = append(block.data(), block.data() + block.size());
+  }
+  if (fGrain) {
+    cfg.Flags |= GpuLookGrain;
+    const float grain[GpuGrainFloats] = {fGrainAmp, fGrainCell};
+    cfg.GrainOffset = append(grain, grain + GpuGrainFloats);
+  }
+  index = int(desc.Looks.size());
+  desc.Looks.push_back(cfg);
+  return true;
+}
+
+IDevelopLook CreateLook(const TLookSettings& settings) {
+  if (LookSettingsAreDefault(settings)) return nullptr;
+  return std::make_shared<const TDevelopLook>(settings);
+}
