@@ -9,7 +9,8 @@
 
 namespace {
 
-// Prepared statements kept for reuse; the program runs a few dozen distinct texts at most.
+// Prepared statements kept for reuse; the program runs a few dozen distinct texts at most, and
+// texts beyond these are prepared for each use.
 constexpr int MaxCachedStatements = 64;
 
 struct TWord {
@@ -96,21 +97,23 @@ bool IsBlankTail(const char* tail) {
 class TSqliteConnection::TRun {
  public:
   TRun(TSqliteConnection& owner, const QString& sql, const TSqlValues& values)
-      : fOwner(owner), fStmt(owner.Prepare(sql)) {
-    const int count = sqlite3_bind_parameter_count(fStmt);
-    if (count != int(values.size()))
-      throw ESqliteError(SQLITE_RANGE,
-                         QStringLiteral("The statement takes %1 values, %2 were given: %3")
-                             .arg(count)
-                             .arg(values.size())
-                             .arg(sql));
-    for (int i = 0; i < count; ++i)
-      Bind(i + 1, values[size_t(i)]);
+      : fOwner(owner), fStmt(owner.Prepare(sql, fCached)) {
+    try {
+      const int count = sqlite3_bind_parameter_count(fStmt);
+      if (count != int(values.size()))
+        throw ESqliteError(SQLITE_RANGE,
+                           QStringLiteral("The statement takes %1 values, %2 were given: %3")
+                               .arg(count)
+                               .arg(values.size())
+                               .arg(sql));
+      for (int i = 0; i < count; ++i)
+        Bind(i + 1, values[size_t(i)]);
+    } catch (...) {
+      Release();
+      throw;
+    }
   }
-  ~TRun() {
-    sqlite3_reset(fStmt);
-    sqlite3_clear_bindings(fStmt);
-  }
+  ~TRun() { Release(); }
 
   // True at a row, false when the statement is done.
   bool Next() {
@@ -164,7 +167,18 @@ class TSqliteConnection::TRun {
     if (rc != SQLITE_OK) fOwner.RaiseLast();
   }
 
+  // A kept statement is made ready for its next use; any other is finalized.
+  void Release() {
+    if (fCached) {
+      sqlite3_reset(fStmt);
+      sqlite3_clear_bindings(fStmt);
+    } else {
+      sqlite3_finalize(fStmt);
+    }
+  }
+
   TSqliteConnection& fOwner;
+  bool fCached = false;
   sqlite3_stmt* fStmt;
 };
 
@@ -232,15 +246,18 @@ void TSqliteConnection::RaiseLast() const {
   throw ESqliteError(sqlite3_extended_errcode(fDb), QString::fromUtf8(sqlite3_errmsg(fDb)));
 }
 
-sqlite3_stmt* TSqliteConnection::Prepare(const QString& sql) {
+sqlite3_stmt* TSqliteConnection::Prepare(const QString& sql, bool& cached) {
   if (!fDb) throw ESqliteError(SQLITE_MISUSE, QStringLiteral("The database is not connected"));
-  if (sqlite3_stmt* cached = fStatements.value(sql)) return cached;
-  if (fStatements.size() >= MaxCachedStatements) FinalizeAll();
+  if (sqlite3_stmt* kept = fStatements.value(sql)) {
+    cached = true;
+    return kept;
+  }
   const QByteArray text = sql.toUtf8();
   sqlite3_stmt* stmt = nullptr;
   const char* tail = nullptr;
-  if (sqlite3_prepare_v3(fDb, text.constData(), int(text.size()) + 1, SQLITE_PREPARE_PERSISTENT,
-                         &stmt, &tail) != SQLITE_OK)
+  cached = fStatements.size() < MaxCachedStatements;
+  if (sqlite3_prepare_v3(fDb, text.constData(), int(text.size()) + 1,
+                         cached ? SQLITE_PREPARE_PERSISTENT : 0, &stmt, &tail) != SQLITE_OK)
     RaiseLast();
   if (!stmt) throw ESqliteError(SQLITE_MISUSE, QStringLiteral("No statement to run"));
   if (tail && !IsBlankTail(tail)) {
@@ -248,7 +265,7 @@ sqlite3_stmt* TSqliteConnection::Prepare(const QString& sql) {
     throw ESqliteError(SQLITE_MISUSE,
                        QStringLiteral("Only one statement can be run at a time: %1").arg(sql));
   }
-  fStatements.insert(sql, stmt);
+  if (cached) fStatements.insert(sql, stmt);
   return stmt;
 }
 

@@ -62,7 +62,7 @@ class TSqliteConnection {
 
  private:
   class TRun;
-  sqlite3_stmt* Prepare(const QString& sql);
+  sqlite3_stmt* Prepare(const QString& sql, bool& cached);
   [[noreturn]] void RaiseLast() const;
   void FinalizeAll();
 

@@ -77,6 +77,16 @@ TEST_F(SqliteConnection, RefusesWrongValueCountsAndSecondStatements) {
   fDb.ExecSQL("DELETE FROM t;  ");
 }
 
+TEST_F(SqliteConnection, ManyDistinctStatementsRunBesideTheKeptOnes) {
+  for (int round = 0; round < 2; ++round)
+    for (int i = 0; i < 150; ++i)
+      ASSERT_EQ(fDb.QueryInt(QString("SELECT %1 + :n").arg(i), {round}), i + round);
+  EXPECT_THROW(fDb.QueryInt("SELECT 1 + :n"), ESqliteError);
+  EXPECT_THROW(fDb.ExecSQL("INSERT INTO nowhere VALUES (1)"), ESqliteError);
+  fDb.ExecSQL("INSERT INTO t (name) VALUES (:name)", {QString("still works")});
+  EXPECT_EQ(fDb.QueryColumn("SELECT name FROM t"), QStringList("still works"));
+}
+
 TEST_F(SqliteConnection, AppliesTheNamedSettings) {
   EXPECT_EQ(fDb.QueryString("PRAGMA journal_mode"), "wal");
   EXPECT_EQ(fDb.QueryInt("PRAGMA foreign_keys"), 1);
