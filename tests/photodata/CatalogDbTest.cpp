@@ -1,6 +1,7 @@
 #include "photodata/CatalogDb.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <QDir>
 #include <QFile>
@@ -201,6 +202,26 @@ TEST(CatalogDb, FailedTransactionRollsBackAndReportsItsOwnFailure) {
   EXPECT_EQ(db.QueryInt("SELECT count(*) FROM photos"), 0);
   db.InTransaction([&] { db.ExecSQL("INSERT INTO photos (folder, file) VALUES ('/p', 'b.nef')"); });
   EXPECT_EQ(db.QueryInt("SELECT count(*) FROM photos"), 1);
+}
+
+TEST(CatalogDb, WritesTakeTheWriteLockAtOnceWhileReadersGoOn) {
+  TTempFolder dir;
+  TCatalogDb db(dir.File("c.db"));
+  db.Open();
+  db.ExecSQL("INSERT INTO photos (folder, file) VALUES ('/p', 'a.nef')");
+  TSqliteConnection other({{"Database", dir.File("c.db")}, {"BusyTimeout", "0"}});
+  other.Connect();
+  db.InTransaction([&] {
+    try {
+      other.ExecSQL("BEGIN IMMEDIATE");
+      ADD_FAILURE() << "a second writer got in";
+    } catch (const ESqliteError& error) {
+      EXPECT_EQ(error.PrimaryCode(), SQLITE_BUSY);
+    }
+    db.ExecSQL("DELETE FROM photos");
+    EXPECT_EQ(other.QueryInt("SELECT count(*) FROM photos"), 1);  // the log keeps the reader's view
+  });
+  EXPECT_EQ(other.QueryInt("SELECT count(*) FROM photos"), 0);
 }
 
 TEST(CatalogDb, DatabaseFileForReplacesTheExtension) {
