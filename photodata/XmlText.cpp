@@ -1,3 +1,5 @@
+#include <QHash>
+#include <QStringList>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
@@ -5,6 +7,47 @@
 
 // Reading and writing the text of a TXmlNode tree. The reader runs without Qt's namespace
 // processing, so declarations stay attributes in their place; prefixes are checked here instead.
+
+namespace {
+
+bool At(const QString& text, qsizetype i, const char* what) {
+  return QStringView(text).mid(i).startsWith(QLatin1String(what));
+}
+
+// A quick look over the markup before Qt parses it: no document type declaration, and no more
+// attribute checking than MaxXmlAttributeWork. Attributes are counted as the '=' signs outside
+// quotes in each tag; comments, CDATA sections and processing instructions are skipped.
+bool WithinParseBudget(const QString& text) {
+  qint64 work = 0;
+  const qsizetype size = text.size();
+  for (qsizetype i = text.indexOf(u'<'); i >= 0 && i < size; i = text.indexOf(u'<', i)) {
+    if (At(text, i, "<!--") || At(text, i, "<![CDATA[") || At(text, i, "<?")) {
+      const char* end = At(text, i, "<!--") ? "-->" : At(text, i, "<?") ? "?>" : "]]>";
+      i = text.indexOf(QLatin1String(end), i + 2);
+      continue;
+    }
+    if (At(text, i, "<!")) return false;
+    qint64 count = 0;
+    QChar quote;
+    for (++i; i < size; ++i) {
+      const QChar c = text[i];
+      if (!quote.isNull()) {
+        if (c == quote) quote = QChar();
+      } else if (c == u'"' || c == u'\'') {
+        quote = c;
+      } else if (c == u'=') {
+        ++count;
+      } else if (c == u'>' || c == u'<') {
+        break;
+      }
+    }
+    work += count * count;
+    if (work > MaxXmlAttributeWork) return false;
+  }
+  return true;
+}
+
+}  // namespace
 
 class TXmlParser {
  public:
@@ -31,7 +74,7 @@ class TXmlParser {
         // A start and end token at one offset come from an empty-element tag.
         fOpen.back()->fEmptyTag = fLastToken == QXmlStreamReader::StartElement &&
                                   fReader.characterOffset() == fStartOffset;
-        fOpen.pop_back();
+        Close();
         return true;
       case QXmlStreamReader::Characters:
         if (!fOpen.empty()) AddText(fReader.isCDATA() ? xnCData : xnText);
@@ -58,10 +101,18 @@ class TXmlParser {
     if (int(fOpen.size()) >= MaxXmlDepth) return false;
     auto element =
         std::make_unique<TXmlNode>(xnElement, fReader.qualifiedName().toString(), QString());
+    QStringList declared;
     for (const QXmlStreamAttribute& attribute : fReader.attributes()) {
-      element->fAttributes.push_back(
-          {attribute.qualifiedName().toString(), attribute.value().toString()});
+      const QString name = attribute.qualifiedName().toString();
+      const QString value = attribute.value().toString();
+      if (name == QLatin1String("xmlns") || name.startsWith(QLatin1String("xmlns:"))) {
+        const QString prefix = name.mid(6);
+        fBindings[prefix].append(value);
+        declared.append(prefix);
+      }
+      element->fAttributes.push_back({name, value, QString()});
     }
+    fDeclared.push_back(declared);
     TXmlNode* node = element.get();
     if (fOpen.empty()) {
       fRoot = std::move(element);
@@ -70,18 +121,35 @@ class TXmlParser {
     }
     fOpen.push_back(node);
     fStartOffset = fReader.characterOffset();
-    return PrefixesDeclared(*node);
+    return ResolveNamespaces(*node);
   }
 
-  static bool PrefixesDeclared(const TXmlNode& element) {
-    const QString prefix = XmlPrefixOf(element.Name());
-    if (prefix == QLatin1String("xmlns") ||
-        (!prefix.isEmpty() && element.NamespaceOfPrefix(prefix).isNull()))
-      return false;
-    for (const TXmlAttribute& attribute : element.Attributes()) {
+  void Close() {
+    for (const QString& prefix : fDeclared.back())
+      fBindings[prefix].removeLast();
+    fDeclared.pop_back();
+    fOpen.pop_back();
+  }
+
+  // The namespace of a prefix at the element being opened; null when it is not declared.
+  QString Resolve(const QString& prefix) const {
+    if (prefix == QLatin1String("xml")) return QString::fromLatin1(XmlPrefixNamespace);
+    const auto it = fBindings.constFind(prefix);
+    if (it != fBindings.constEnd() && !it->isEmpty())
+      return it->back().isNull() ? QStringLiteral("") : it->back();
+    return prefix.isEmpty() ? QStringLiteral("") : QString();
+  }
+
+  bool ResolveNamespaces(TXmlNode& element) const {
+    const QString prefix = XmlPrefixOf(element.fName);
+    if (prefix == QLatin1String("xmlns")) return false;
+    element.fNamespace = Resolve(prefix);
+    if (element.fNamespace.isNull()) return false;
+    for (TXmlAttribute& attribute : element.fAttributes) {
       const QString attributePrefix = XmlPrefixOf(attribute.Name);
       if (attributePrefix.isEmpty() || attributePrefix == QLatin1String("xmlns")) continue;
-      if (element.NamespaceOfPrefix(attributePrefix).isNull()) return false;
+      attribute.Namespace = Resolve(attributePrefix);
+      if (attribute.Namespace.isNull()) return false;
     }
     return true;
   }
@@ -103,6 +171,9 @@ class TXmlParser {
   QXmlStreamReader fReader;
   std::unique_ptr<TXmlNode> fRoot;
   std::vector<TXmlNode*> fOpen;
+  // The declarations in scope, innermost last, and the prefixes each open element declared.
+  QHash<QString, QStringList> fBindings;
+  std::vector<QStringList> fDeclared;
   QXmlStreamReader::TokenType fLastToken = QXmlStreamReader::NoToken;
   qint64 fStartOffset = -1;
 };
@@ -163,6 +234,7 @@ class TXmlWriter {
 };
 
 std::unique_ptr<TXmlNode> ParseXml(const QString& text) {
+  if (!WithinParseBudget(text)) return nullptr;
   return TXmlParser(text).Parse();
 }
 

@@ -1,8 +1,8 @@
 #include "photodata/XmlTree.h"
 
-namespace {
+#include <QSet>
 
-const QString XmlPrefixNamespace = QStringLiteral("http://www.w3.org/XML/1998/namespace");
+namespace {
 
 bool IsIndentation(const TXmlNode& node) {
   if (node.Kind() != xnText || !node.Value().contains(u'\n')) return false;
@@ -51,12 +51,6 @@ QString TXmlNode::LocalName() const {
   return XmlLocalNameOf(fName);
 }
 
-QString TXmlNode::NamespaceUri() const {
-  if (fKind != xnElement) return {};
-  const QString uri = NamespaceOfPrefix(XmlPrefixOf(fName));
-  return uri.isNull() ? QString() : uri;
-}
-
 std::vector<TXmlNode*> TXmlNode::ChildElements() const {
   std::vector<TXmlNode*> elements;
   for (const auto& child : fChildren) {
@@ -66,7 +60,7 @@ std::vector<TXmlNode*> TXmlNode::ChildElements() const {
 }
 
 QString TXmlNode::NamespaceOfPrefix(const QString& prefix) const {
-  if (prefix == QLatin1String("xml")) return XmlPrefixNamespace;
+  if (prefix == QLatin1String("xml")) return QString::fromLatin1(XmlPrefixNamespace);
   const QString declaration =
       prefix.isEmpty() ? QStringLiteral("xmlns") : QStringLiteral("xmlns:") + prefix;
   for (const TXmlNode* node = this; node; node = node->fParent) {
@@ -78,21 +72,15 @@ QString TXmlNode::NamespaceOfPrefix(const QString& prefix) const {
   return prefix.isEmpty() ? QStringLiteral("") : QString();
 }
 
-QString TXmlNode::AttributeNamespace(const TXmlAttribute& attribute) const {
-  const QString prefix = XmlPrefixOf(attribute.Name);
-  // Attributes without a prefix are in no namespace, whatever the default namespace is.
-  if (prefix.isEmpty() || prefix == QLatin1String("xmlns")) return {};
-  return NamespaceOfPrefix(prefix);
-}
-
 QString TXmlNode::PrefixOf(const QString& namespaceUri) const {
+  // A prefix already declared nearer means whatever that nearer declaration says.
+  QSet<QString> boundNearer;
   for (const TXmlNode* node = this; node; node = node->fParent) {
     for (const TXmlAttribute& attribute : node->fAttributes) {
-      if (!attribute.Name.startsWith(QLatin1String("xmlns:")) || attribute.Value != namespaceUri)
-        continue;
+      if (!attribute.Name.startsWith(QLatin1String("xmlns:"))) continue;
       const QString prefix = attribute.Name.mid(6);
-      // A nearer declaration may have bound the same prefix to something else.
-      if (NamespaceOfPrefix(prefix) == namespaceUri) return prefix;
+      if (attribute.Value == namespaceUri && !boundNearer.contains(prefix)) return prefix;
+      boundNearer.insert(prefix);
     }
   }
   return {};
@@ -122,7 +110,11 @@ void TXmlNode::SetAttribute(const QString& qualifiedName, const QString& value) 
       return;
     }
   }
-  fAttributes.push_back({qualifiedName, value});
+  const QString prefix = XmlPrefixOf(qualifiedName);
+  QString namespaceUri;
+  if (!prefix.isEmpty() && prefix != QLatin1String("xmlns"))
+    namespaceUri = NamespaceOfPrefix(prefix);
+  fAttributes.push_back({qualifiedName, value, namespaceUri});
 }
 
 void TXmlNode::RemoveAttribute(const QString& qualifiedName) {
@@ -139,13 +131,6 @@ TXmlNode* TXmlNode::InsertAt(std::size_t index, std::unique_ptr<TXmlNode> child)
   return fChildren.insert(fChildren.begin() + std::ptrdiff_t(index), std::move(child))->get();
 }
 
-std::size_t TXmlNode::IndexOf(const TXmlNode* child) const {
-  for (std::size_t i = 0; i < fChildren.size(); ++i) {
-    if (fChildren[i].get() == child) return i;
-  }
-  return fChildren.size();
-}
-
 TXmlNode* TXmlNode::AddElement(const QString& namespaceUri, const QString& preferredPrefix,
                                const QString& localName) {
   QString prefix = PrefixOf(namespaceUri);
@@ -154,6 +139,7 @@ TXmlNode* TXmlNode::AddElement(const QString& namespaceUri, const QString& prefe
   if (declare) prefix = FreePrefix(namespaceUri, preferredPrefix);
   auto element = std::make_unique<TXmlNode>(
       xnElement, prefix.isEmpty() ? localName : prefix + u':' + localName, QString());
+  element->fNamespace = namespaceUri;
   if (declare) element->SetAttribute(QStringLiteral("xmlns:") + prefix, namespaceUri);
 
   // Indent like the last child element; in an element without any, one step deeper than it.
@@ -179,12 +165,21 @@ TXmlNode* TXmlNode::AddElement(const QString& namespaceUri, const QString& prefe
 }
 
 void TXmlNode::RemoveChild(const TXmlNode* child) {
-  std::size_t index = IndexOf(child);
-  if (index == fChildren.size()) return;
-  const bool indented = index > 0 && IsIndentation(*fChildren[index - 1]);
-  if (indented) --index;
-  fChildren.erase(fChildren.begin() + std::ptrdiff_t(index),
-                  fChildren.begin() + std::ptrdiff_t(index + (indented ? 2 : 1)));
+  RemoveChildren({child});
+}
+
+void TXmlNode::RemoveChildren(const std::vector<const TXmlNode*>& children) {
+  const QSet<const TXmlNode*> removed(children.begin(), children.end());
+  std::vector<std::unique_ptr<TXmlNode>> kept;
+  kept.reserve(fChildren.size());
+  for (auto& child : fChildren) {
+    if (!removed.contains(child.get())) {
+      kept.push_back(std::move(child));
+      continue;
+    }
+    if (!kept.empty() && IsIndentation(*kept.back())) kept.pop_back();
+  }
+  fChildren = std::move(kept);
 }
 
 void TXmlNode::RemoveChildren() {

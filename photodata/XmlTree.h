@@ -21,6 +21,13 @@ class EXmlError : public EKelvoError {
 
 // Deeper nesting than any real packet has is taken as damage.
 inline constexpr int MaxXmlDepth = 256;
+// Checking an element's attributes for duplicates takes time growing with the square of their
+// number; a text whose elements add up to more than this (some 4000 attributes on one element,
+// where real packets have a few hundred) is refused before it is parsed.
+inline constexpr qint64 MaxXmlAttributeWork = 16'000'000;
+
+// The namespace the prefix "xml" always stands for.
+inline constexpr const char* XmlPrefixNamespace = "http://www.w3.org/XML/1998/namespace";
 
 // The prefix of a qualified name ("rdf" of "rdf:li"); empty without one.
 QString XmlPrefixOf(const QString& qualifiedName);
@@ -32,6 +39,9 @@ enum TXmlNodeKind { xnElement, xnText, xnCData, xnComment, xnInstruction };
 struct TXmlAttribute {
   QString Name;  // qualified, as written: "rdf:about", "xmlns:dc", "id"
   QString Value;
+  // The namespace of a prefixed attribute, resolved when it was read or set. Attributes without a
+  // prefix are in no namespace whatever the default namespace is, and declarations count as none.
+  QString Namespace;
 };
 
 class TXmlNode {
@@ -45,7 +55,7 @@ class TXmlNode {
   const QString& Name() const { return fName; }
   QString LocalName() const;
   // The namespace an element's prefix (or the default namespace) stands for.
-  QString NamespaceUri() const;
+  const QString& NamespaceUri() const { return fNamespace; }
   // Text of a text, CDATA or comment node, data of a processing instruction.
   const QString& Value() const { return fValue; }
 
@@ -56,7 +66,6 @@ class TXmlNode {
   // Namespaces in scope at this element. The namespace bound to a prefix ("" for the default
   // namespace); a null text when the prefix is not bound.
   QString NamespaceOfPrefix(const QString& prefix) const;
-  QString AttributeNamespace(const TXmlAttribute& attribute) const;
   // A prefix declared here or on an ancestor ("xmlns:p") that means the namespace here; empty when
   // there is none. The default namespace does not count.
   QString PrefixOf(const QString& namespaceUri) const;
@@ -72,8 +81,9 @@ class TXmlNode {
   // none when it is the default namespace), and indented like the existing children.
   TXmlNode* AddElement(const QString& namespaceUri, const QString& preferredPrefix,
                        const QString& localName);
-  // Removes a child together with the indentation in front of it.
+  // Remove children together with the indentation in front of each, in one pass.
   void RemoveChild(const TXmlNode* child);
+  void RemoveChildren(const std::vector<const TXmlNode*>& children);
   void RemoveChildren();
 
   // The text of an element holding nothing or one text node. Raise EXmlError for any other content.
@@ -86,7 +96,6 @@ class TXmlNode {
 
   TXmlNode* Append(std::unique_ptr<TXmlNode> child);
   TXmlNode* InsertAt(std::size_t index, std::unique_ptr<TXmlNode> child);
-  std::size_t IndexOf(const TXmlNode* child) const;
   QString FreePrefix(const QString& namespaceUri, const QString& preferredPrefix) const;
   void CheckTextContent() const;
 
@@ -94,15 +103,16 @@ class TXmlNode {
   TXmlNode* fParent = nullptr;
   QString fName;
   QString fValue;
+  QString fNamespace;
   std::vector<TXmlAttribute> fAttributes;
   std::vector<std::unique_ptr<TXmlNode>> fChildren;
   bool fEmptyTag = true;  // written as <a/> while it has no children, as the source had it
 };
 
 // The root element of a whole document, or none when the text is not well-formed XML, uses a
-// prefix it does not declare, nests deeper than MaxXmlDepth or has a document type declaration
-// (never part of a packet, and the door to entity expansion). What lies outside the root is not
-// kept.
+// prefix it does not declare, nests deeper than MaxXmlDepth, has more attributes than
+// MaxXmlAttributeWork allows or has a document type declaration (never part of a packet, and the
+// door to entity expansion). What lies outside the root is not kept.
 std::unique_ptr<TXmlNode> ParseXml(const QString& text);
 
 // The XML text of an element and everything in it. Characters XML cannot hold are left out.

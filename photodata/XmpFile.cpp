@@ -1,6 +1,7 @@
 #include "photodata/XmpFile.h"
 
 #include <QFileInfo>
+#include <QHash>
 #include <array>
 #include <utility>
 
@@ -103,14 +104,22 @@ struct TProperty {
       description->SetAttribute(attribute, text);
     }
   }
-  void Remove() const {
-    if (element) {
-      description->RemoveChild(element);
+};
+
+// Removes the properties; the elements of each description in one pass, as a file may repeat a
+// property many times.
+void RemoveProperties(const std::vector<TProperty>& properties) {
+  QHash<TXmlNode*, std::vector<const TXmlNode*>> elements;
+  for (const TProperty& property : properties) {
+    if (property.element) {
+      elements[property.description].push_back(property.element);
     } else {
-      description->RemoveAttribute(attribute);
+      property.description->RemoveAttribute(property.attribute);
     }
   }
-};
+  for (auto it = elements.begin(); it != elements.end(); ++it)
+    it.key()->RemoveChildren(it.value());
+}
 
 // Every place the descriptions keep a property, in order: attributes first, then elements.
 std::vector<TProperty> FindProperties(const std::vector<TXmlNode*>& descriptions,
@@ -119,7 +128,7 @@ std::vector<TProperty> FindProperties(const std::vector<TXmlNode*>& descriptions
   for (TXmlNode* description : descriptions) {
     for (const TXmlAttribute& attribute : description->Attributes()) {
       if (XmlLocalNameOf(attribute.Name) == QLatin1String(localName) &&
-          description->AttributeNamespace(attribute) == namespaceUri)
+          attribute.Namespace == namespaceUri)
         found.push_back({description, attribute.Name, nullptr});
     }
     for (TXmlNode* child : description->ChildElements()) {
@@ -159,8 +168,7 @@ void SetSimpleProperty(const std::vector<TXmlNode*>& descriptions, const char* l
                        const QString& value, bool addWhenAbsent) {
   const std::vector<TProperty> found = FindProperties(descriptions, localName, namespaceUri);
   if (value.isEmpty()) {
-    for (const TProperty& property : found)
-      property.Remove();
+    RemoveProperties(found);
     return;
   }
   if (found.empty()) {
@@ -171,21 +179,21 @@ void SetSimpleProperty(const std::vector<TXmlNode*>& descriptions, const char* l
     return;
   }
   found.front().SetText(value);
-  for (std::size_t i = 1; i < found.size(); ++i)
-    found[i].Remove();
+  RemoveProperties({found.begin() + 1, found.end()});
 }
 
 void WriteSubject(const std::vector<TXmlNode*>& descriptions, const QStringList& tags) {
-  std::vector<TProperty> found = FindProperties(descriptions, "subject", NsDublinCore);
   // A keyword list is an element; an attribute of that name is not valid XMP and is dropped.
   TXmlNode* subject = nullptr;
-  for (const TProperty& property : found) {
+  std::vector<TProperty> others;
+  for (const TProperty& property : FindProperties(descriptions, "subject", NsDublinCore)) {
     if (!subject && property.element && !tags.isEmpty()) {
       subject = property.element;
     } else {
-      property.Remove();
+      others.push_back(property);
     }
   }
+  RemoveProperties(others);
   if (tags.isEmpty()) return;
   if (!subject) {
     TXmlNode* description = descriptions.front();
@@ -194,14 +202,16 @@ void WriteSubject(const std::vector<TXmlNode*>& descriptions, const QStringList&
   }
   // The first container is refilled whatever its kind; further ones would add their items.
   TXmlNode* container = nullptr;
+  std::vector<const TXmlNode*> further;
   for (TXmlNode* child : subject->ChildElements()) {
     if (child->NamespaceUri() != NsRdf) continue;
     if (container) {
-      subject->RemoveChild(child);
+      further.push_back(child);
     } else {
       container = child;
     }
   }
+  subject->RemoveChildren(further);
   if (container) {
     container->RemoveChildren();
   } else {

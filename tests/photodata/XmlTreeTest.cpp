@@ -68,8 +68,8 @@ TEST(XmlTreeTest, NamespacesFollowTheDeclarationsInScope) {
   EXPECT_EQ(c->NamespaceUri(), "urn:two");
   EXPECT_EQ(c->LocalName(), "c");
   EXPECT_EQ(d->NamespaceUri(), "");
-  EXPECT_EQ(c->AttributeNamespace(c->Attributes()[1]), "urn:one");
-  EXPECT_EQ(c->AttributeNamespace(c->Attributes()[2]), "");
+  EXPECT_EQ(c->Attributes()[1].Namespace, "urn:one");
+  EXPECT_EQ(c->Attributes()[2].Namespace, "");
   EXPECT_EQ(c->NamespaceOfPrefix("xml"), "http://www.w3.org/XML/1998/namespace");
   EXPECT_TRUE(c->NamespaceOfPrefix("z").isNull());
   // p means urn:two inside c, so only q stands for urn:one there.

@@ -80,7 +80,8 @@ QStringList NamespaceAwareView(const QString& path) {
     if (reader.namespaceUri() == rdf && reader.name() == u"Description") {
       descriptionDepth = depth;
       for (const QXmlStreamAttribute& a : reader.attributes()) {
-        if (a.namespaceUri() == xmp) lines.append(a.name().toString() + u'=' + a.value().toString());
+        if (a.namespaceUri() == xmp)
+          lines.append(a.name().toString() + u'=' + a.value().toString());
       }
     } else if (depth == descriptionDepth + 1 && reader.namespaceUri() == xmp) {
       lines.append(reader.name().toString() + u'=' + reader.readElementText());
