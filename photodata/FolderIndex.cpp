@@ -25,13 +25,16 @@ QByteArray ReadWholeFile(const QString& fileName) {
   if (!file.open(QIODevice::ReadOnly))
     throw EInOutError(QStringLiteral("Cannot open file \"%1\": %2")
                           .arg(QDir::toNativeSeparators(fileName), file.errorString()));
-  if (file.size() > MaxCatalogFileBytes)
-    throw EInOutError(
+  const auto tooLarge = [&] {
+    return EInOutError(
         QStringLiteral("The file \"%1\" is too large").arg(QDir::toNativeSeparators(fileName)));
-  const QByteArray bytes = file.read(MaxCatalogFileBytes + 1);
+  };
+  if (file.size() > MaxCatalogFileBytes) throw tooLarge();
+  const QByteArray bytes = file.readAll();
   if (file.error() != QFileDevice::NoError)
     throw EInOutError(QStringLiteral("Cannot read file \"%1\": %2")
                           .arg(QDir::toNativeSeparators(fileName), file.errorString()));
+  if (bytes.size() > MaxCatalogFileBytes) throw tooLarge();
   return bytes;
 }
 
