@@ -1,5 +1,6 @@
 #include "core/Json.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -320,10 +321,10 @@ std::string JsonNumberText(const TJson& value) {
 
 std::string FormatJsonFloat(double value) {
   if (value == 0 || !std::isfinite(value)) return "0.0";
-  // 15 significant digits: d.dddddddddddddde±XX
+  // 15 significant digits: d.dddddddddddddde±XX (to_chars: no locale, no printf parsing)
   char buffer[40];
-  std::snprintf(buffer, sizeof buffer, "%.14e", value);
-  std::string text(buffer);
+  const auto written = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific, 14);
+  std::string text(buffer, written.ptr);
   const bool negative = text[0] == '-';
   if (negative) text.erase(0, 1);
   const size_t e = text.find('e');
