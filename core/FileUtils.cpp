@@ -11,13 +11,13 @@
 
 #include "core/KelvoError.h"
 
-namespace {
-
-[[noreturn]] void RaiseSystemError(const QString& what, const QString& fileName, int error) {
+void RaiseSystemError(const QString& what, const QString& fileName, int error) {
   throw EInOutError(QStringLiteral("%1 \"%2\": %3")
                         .arg(what, QDir::toNativeSeparators(fileName),
                              QString::fromLocal8Bit(std::strerror(error))));
 }
+
+namespace {
 
 // Writes the whole buffer and syncs it to disk before the file is closed.
 void WriteSynced(const QString& fileName, const QByteArray& bytes) {

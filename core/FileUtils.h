@@ -2,6 +2,9 @@
 
 #include <QString>
 
+// Raises EInOutError with what was attempted, the file and the system's text for the error number.
+[[noreturn]] void RaiseSystemError(const QString& what, const QString& fileName, int error);
+
 // USERPROFILE when it is set and not empty, else the XDG data home ($XDG_DATA_HOME, by default
 // ~/.local/share); empty when neither can be found.
 QString UserHomeFolder();

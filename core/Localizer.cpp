@@ -3,20 +3,6 @@
 #include "core/Json.h"
 #include "core/TextFold.h"
 
-namespace {
-
-// Trims what the run-time library's Trim trims: every unit up to the blank.
-QString TrimControl(const QString& text) {
-  qsizetype start = 0, end = text.size();
-  while (start < end && text[start].unicode() <= 0x20)
-    ++start;
-  while (end > start && text[end - 1].unicode() <= 0x20)
-    --end;
-  return text.mid(start, end - start);
-}
-
-}  // namespace
-
 void TLocalizer::SetLanguage(TAppLanguage language) {
   if (language == fLanguage) return;
   fLanguage = language;
@@ -102,7 +88,7 @@ void TLocalizer::Reload() {
 }
 
 bool TLocalizer::TryParseLanguageCode(const QString& code, TAppLanguage& language) {
-  QString text = AsciiLower(TrimControl(code));
+  QString text = AsciiLower(TrimText(code));
   for (qsizetype i = 0; i < text.size(); ++i) {
     if (text[i] == u'-' || text[i] == u'_') {
       text.truncate(i);

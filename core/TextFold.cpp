@@ -24,3 +24,12 @@ int CompareTextAscii(const QString& a, const QString& b) {
   if (a.size() == b.size()) return 0;
   return a.size() < b.size() ? -1 : 1;
 }
+
+QString TrimText(const QString& text) {
+  qsizetype first = 0;
+  qsizetype last = text.size();
+  while (first < last && text[first].unicode() <= 0x20) ++first;
+  while (last > first && text[last - 1].unicode() <= 0x20) --last;
+  if (first == 0 && last == text.size()) return text;
+  return text.mid(first, last - first);
+}

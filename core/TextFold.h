@@ -15,3 +15,7 @@ int CompareTextAscii(const QString& a, const QString& b);
 inline bool SameTextAscii(const QString& a, const QString& b) {
   return a.size() == b.size() && CompareTextAscii(a, b) == 0;
 }
+
+// The text without the blanks and control characters (U+0000 to U+0020) at either end; other white
+// space, such as U+00A0, stays.
+QString TrimText(const QString& text);

@@ -47,13 +47,3 @@ QString Sig4(const QByteArray& bytes, qint64 start) {
   return TrimText(Latin1(bytes, start, 4));
 }
 
-QString TrimText(const QString& text) {
-  qsizetype first = 0;
-  qsizetype last = text.size();
-  while (first < last && text[first].unicode() <= 0x20)
-    ++first;
-  while (last > first && text[last - 1].unicode() <= 0x20)
-    --last;
-  if (first == 0 && last == text.size()) return text;
-  return text.mid(first, last - first);
-}

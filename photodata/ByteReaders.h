@@ -5,6 +5,7 @@
 #include <QString>
 
 #include "core/KelvoError.h"
+#include "core/TextFold.h"
 
 // Bounds-checked reads from the bytes of a photo file. Positions are 0-based and 64-bit, and every
 // check is written so that position + count cannot overflow. A read outside the bytes raises
@@ -41,6 +42,3 @@ bool HasPrefix(const QByteArray& bytes, qint64 start, QByteArrayView prefix);
 // bytes remain.
 QString Sig4(const QByteArray& bytes, qint64 start);
 
-// The text without the blanks and control characters (U+0000 to U+0020) at either end; other
-// white space, such as U+00A0, stays.
-QString TrimText(const QString& text);

@@ -9,17 +9,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "core/FileUtils.h"
 #include "core/KelvoError.h"
-
-namespace {
-
-[[noreturn]] void RaiseSystemError(const QString& what, const QString& fileName, int error) {
-  throw EInOutError(QStringLiteral("%1 \"%2\": %3")
-                        .arg(what, QDir::toNativeSeparators(fileName),
-                             QString::fromLocal8Bit(std::strerror(error))));
-}
-
-}  // namespace
 
 void MoveFileNoReplace(const QString& fromPath, const QString& toPath) {
   const QByteArray from = QFile::encodeName(fromPath);

@@ -51,10 +51,6 @@ TJson ReadCatalogJson(const QString& fileName) {
   return ParseJson(std::string_view(bytes.constData(), size_t(bytes.size())));
 }
 
-QString TrimBlanksAndControls(const QString& text) {
-  return TrimText(text);
-}
-
 TFolderNode::TFolderNode(const QString& path)
     : fPath(path), fName(QFileInfo(path).fileName()), fAvailable(QFileInfo(path).isDir()) {
   if (fName.isEmpty()) fName = path;

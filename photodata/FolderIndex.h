@@ -21,9 +21,6 @@ inline constexpr qint64 MaxCatalogFileBytes = 64 * 1024 * 1024;
 // EInOutError or EJsonError.
 TJson ReadCatalogJson(const QString& fileName);
 
-// The text without leading and trailing blanks and control characters (units up to U+0020); the
-// same rule as TrimText, under the name the sidecar readers use.
-QString TrimBlanksAndControls(const QString& text);
 
 // One folder of the catalogue's tree. Listed folders below another listed folder hang under the
 // nearest one, with no nodes for the unlisted folders between them.

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "core/TextFold.h"
-#include "photodata/FolderIndex.h"
 
 namespace {
 
@@ -37,7 +36,7 @@ QString NormalizeTag(const QString& text) {
     result += c;
   }
   result.truncate(MaxTagLength);
-  return TrimBlanksAndControls(result);
+  return TrimText(result);
 }
 
 bool TPhotoMarks::IsEmpty() const {

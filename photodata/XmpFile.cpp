@@ -7,7 +7,6 @@
 
 #include "core/FileUtils.h"
 #include "core/TextFold.h"
-#include "photodata/FolderIndex.h"
 #include "photodata/SidecarRead.h"
 
 namespace {
@@ -140,7 +139,7 @@ std::vector<TProperty> FindProperties(const std::vector<TXmlNode*>& descriptions
 
 bool ParseRating(const QString& text, std::int32_t& rating) {
   bool ok = false;
-  const int value = TrimBlanksAndControls(text).toInt(&ok, 10);
+  const int value = TrimText(text).toInt(&ok, 10);
   if (!ok || value < -1 || value > MaxRating) return false;
   rating = value;
   return true;
@@ -255,7 +254,7 @@ bool ReadXmpMarks(const QString& xmpPath, TXmpMarks& marks) {
     }
     if (!marks.HasLabel) {
       const auto found = FindProperties(one, "Label", NsXmpBasic);
-      const QString label = found.empty() ? QString() : TrimBlanksAndControls(found.front().Text());
+      const QString label = found.empty() ? QString() : TrimText(found.front().Text());
       if (!label.isEmpty()) {
         marks.HasLabel = true;
         marks.Color = MarkColorOfXmpLabel(label);

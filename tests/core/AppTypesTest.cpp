@@ -27,4 +27,10 @@ TEST(TextFold, FoldsOnlyAsciiLetters) {
   EXPECT_FALSE(SameTextAscii(QStringLiteral("\u00C9"), QStringLiteral("\u00E9")));
 }
 
+TEST(TextFold, TrimTextRemovesBlanksAndControlsOnly) {
+  EXPECT_EQ(TrimText(QStringLiteral("\t\r\n x y \0\x1f")), "x y");
+  EXPECT_EQ(TrimText(QStringLiteral("\u00a0x\u00a0")), QStringLiteral("\u00a0x\u00a0"));
+  EXPECT_EQ(TrimText("  "), "");
+}
+
 }  // namespace

@@ -70,10 +70,4 @@ TEST(ByteReaders, Sig4TrimsAndNeedsFourBytes) {
   EXPECT_EQ(Sig4(bytes, -2), "");
 }
 
-TEST(ByteReaders, TrimTextRemovesBlanksAndControlsOnly) {
-  EXPECT_EQ(TrimText(QStringLiteral("\t\r\n x y \0\x1f")), "x y");
-  EXPECT_EQ(TrimText(QStringLiteral("\u00a0x\u00a0")), QStringLiteral("\u00a0x\u00a0"));
-  EXPECT_EQ(TrimText("  "), "");
-}
-
 }  // namespace
