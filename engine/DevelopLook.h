@@ -62,7 +62,7 @@ using IDevelopLook = std::shared_ptr<const TLook>;
 
 // The global look of one target. Everything is fixed by the constructor; the five tables take
 // about 80 KB.
-class TDevelopLook : public TLook, public TGpuLook {
+class TDevelopLook final : public TLook, public TGpuLook {
  public:
   explicit TDevelopLook(const TLookSettings& settings);
 

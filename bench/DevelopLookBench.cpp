@@ -1,0 +1,130 @@
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <map>
+#include <vector>
+
+#include "engine/DevelopLook.h"
+#include "engine/LinearImage.h"
+#include "engine/ParallelRows.h"
+
+// ProcessAt over a 24-megapixel frame, 16-bit samples in and 8-bit BGRA out, each look reported as
+// a ratio ("xPlain") to a plain 16-bit-to-float-to-8-bit loop over the same frame in the same run.
+
+namespace {
+
+constexpr int Width = 6000;
+constexpr int Height = 4000;
+
+// A photo-like frame: smooth colour gradients with a fine texture, values up to about 0.9.
+ILinearImage Frame() {
+  static const ILinearImage image = [] {
+    auto made = TLinearImage::Create(Width, Height, Width, Height);
+    quint16* p = made->Pixels();
+    for (int y = 0; y < Height; ++y)
+      for (int x = 0; x < Width; ++x, p += 3) {
+        const unsigned noise = (unsigned(x) * 2654435761u ^ unsigned(y) * 40503u) >> 24;
+        p[0] = quint16(x * 9 + noise * 8);
+        p[1] = quint16(y * 12 + noise * 8);
+        p[2] = quint16((x + y) * 5 + noise * 8);
+      }
+    return made;
+  }();
+  return image;
+}
+
+inline uint8_t To8(float v) {
+  return uint8_t(std::clamp(v, 0.0f, 1.0f) * 255 + 0.5f);
+}
+
+// Rows [first, end) of the frame through the look (none: the plain conversion).
+void Rows(const TLook* look, const quint16* src, uint8_t* dst, int first, int end) {
+  constexpr float scale = 1.0f / 65535;
+  for (int y = first; y < end; ++y) {
+    const quint16* s = src + size_t(y) * Width * 3;
+    uint8_t* d = dst + size_t(y) * Width * 4;
+    for (int x = 0; x < Width; ++x, s += 3, d += 4) {
+      float r = s[0] * scale, g = s[1] * scale, b = s[2] * scale;
+      if (look) look->ProcessAt(float(x) + 0.5f, float(y) + 0.5f, r, g, b);
+      d[0] = To8(b);
+      d[1] = To8(g);
+      d[2] = To8(r);
+      d[3] = 255;
+    }
+  }
+}
+
+double RenderSeconds(const TLook* look, bool allCores, std::vector<uint8_t>& out) {
+  const quint16* src = Frame()->Pixels();
+  const auto start = std::chrono::steady_clock::now();
+  if (allCores)
+    ParallelForRows(Height, [&](int first, int end) { Rows(look, src, out.data(), first, end); });
+  else
+    Rows(look, src, out.data(), 0, Height);
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The plain loop's median time of five, measured once per thread mode.
+double PlainSeconds(bool allCores) {
+  static std::map<bool, double> median;
+  if (!median.count(allCores)) {
+    std::vector<uint8_t> out(size_t(Width) * Height * 4);
+    std::vector<double> t;
+    for (int i = 0; i < 5; ++i)
+      t.push_back(RenderSeconds(nullptr, allCores, out));
+    std::sort(t.begin(), t.end());
+    median[allCores] = t[2];
+  }
+  return median[allCores];
+}
+
+TEditChange Num(const char* key, double value) {
+  return TEditChange::Number(key, value);
+}
+
+IDevelopLook BenchLook(int level) {
+  TEditChanges changes = {Num("g.exposure", 0.4), Num("g.temperature", 15),
+                          Num("g.wbKelvin", 6100)};
+  if (level >= 1)
+    changes.insert(changes.end(),
+                   {Num("g.contrast", 30), Num("g.highlights", -40), Num("g.shadows", 35),
+                    Num("g.vibrance", 20), Num("g.saturation", 10),
+                    TEditChange::Text("g.curveLuma", "[[0,0],[0.5,0.55],[1,1]]"),
+                    TEditChange::Text("g.curveR", "[[0,0],[0.5,0.45],[1,1]]")});
+  if (level >= 2)
+    changes.insert(changes.end(),
+                   {Num("g.mixBlueLum", -30), Num("g.mixOrangeSat", 20), Num("g.mixGreenHue", 25),
+                    Num("g.gradeShadowsHue", 210), Num("g.gradeShadowsSat", 30),
+                    Num("g.gradeHighlightsHue", 45), Num("g.gradeHighlightsSat", 25),
+                    Num("g.grainAmount", 30), Num("g.grainSize", 40)});
+  return CreateLook(
+      LookSettingsFromState(EmptyEditState()->Apply(changes), "g", {}, TWhiteBalanceInfo{}));
+}
+
+// Arguments: the look's level (-1 the plain loop, 0 gains, 1 tone, colour and curves, 2 also
+// mixer, grading and grain) and 1 for all cores.
+void BM_ProcessAt24Mpx(benchmark::State& st) {
+  const int level = int(st.range(0));
+  const bool allCores = st.range(1) != 0;
+  const IDevelopLook look = level < 0 ? nullptr : BenchLook(level);
+  std::vector<uint8_t> out(size_t(Width) * Height * 4);
+  const double plain = PlainSeconds(allCores);
+  double total = 0;
+  for (auto _ : st) {
+    const double t = RenderSeconds(look.get(), allCores, out);
+    st.SetIterationTime(t);
+    total += t;
+    benchmark::ClobberMemory();
+  }
+  st.counters["xPlain"] = total / double(st.iterations()) / plain;
+  st.counters["Mpx/s"] = benchmark::Counter(double(st.iterations()) * Width * Height / 1e6 / total);
+}
+BENCHMARK(BM_ProcessAt24Mpx)
+    ->ArgNames({"level", "allCores"})
+    ->ArgsProduct({{-1, 0, 1, 2}, {0, 1}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0);
+
+}  // namespace
