@@ -44,6 +44,7 @@ struct TLookSettings {
 
 // A table over the perceptual value 0..1 in steps of 1/4096, both ends included.
 using TLut = std::array<float, GpuLutSize>;
+static_assert(sizeof(TLut) == GpuLutSize * sizeof(float), "copied into the description as it is");
 
 // What every look does to a pixel. Looks are immutable once built and shared by all rows of a
 // parallel render: both operations only read the look.

@@ -6,6 +6,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "engine/ColorGrade.h"
+
 // How a look, its masks, its red-eye spots and the geometry are handed to the GPU renderer, whose
 // view shader computes per pixel what ProcessAt computes on the processor. The three element
 // records are the elements of the shader's storage buffers: their byte layout is shared with the
@@ -140,6 +142,12 @@ static_assert(std::is_standard_layout_v<TGpuCompCfg> && sizeof(TGpuCompCfg) == 6
 static_assert(offsetof(TGpuCompCfg, Kind) == 0 && offsetof(TGpuCompCfg, Op) == 4 &&
               offsetof(TGpuCompCfg, Pad1) == 8 && offsetof(TGpuCompCfg, Pad2) == 12 &&
               offsetof(TGpuCompCfg, P) == 16);
+
+// The blocks are copied into Luts as they are: packed floats, no padding.
+static_assert(std::tuple_size_v<TMixerGpuBlock> == GpuMixerFloats &&
+              sizeof(TMixerGpuBlock) == GpuMixerFloats * sizeof(float));
+static_assert(std::tuple_size_v<TGradeGpuBlock> == GpuGradeFloats &&
+              sizeof(TGradeGpuBlock) == GpuGradeFloats * sizeof(float));
 
 // Fifteen words the renderer copies into its constant block in this order, then the output size.
 static_assert(std::is_standard_layout_v<TGpuGeometryCfg> && sizeof(TGpuGeometryCfg) == 68);
