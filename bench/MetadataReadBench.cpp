@@ -1,6 +1,5 @@
 #include <benchmark/benchmark.h>
 
-#include <QBuffer>
 #include <QTemporaryDir>
 
 #include "photodata/MetadataReader.h"
@@ -14,11 +13,7 @@ namespace {
 
 void ReadFromMemory(benchmark::State& state, const QByteArray& bytes) {
   for (auto _ : state) {
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    const auto metadata = ReadMetadataFromStream(buffer);
-    benchmark::DoNotOptimize(metadata->ItemCount());
+    benchmark::DoNotOptimize(ReadBytes(bytes)->ItemCount());
   }
 }
 

@@ -27,11 +27,6 @@ QStringList IccRows(const QByteArray& bytes) {
   return Rows(section);
 }
 
-void PutBig32(QByteArray& bytes, qint64 pos, quint32 value) {
-  for (int i = 0; i < 4; ++i)
-    bytes[pos + i] = char(value >> (24 - 8 * i));
-}
-
 TEST(Iptc, RepeatedDatasetsJoinInOrderOfFirstAppearance) {
   const QByteArray block = BuildIptc({{1, 20, "ignored"},
                                       {2, 0, "\x00\x04"},

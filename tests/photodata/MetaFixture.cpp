@@ -1,6 +1,9 @@
 #include "tests/photodata/MetaFixture.h"
 
+#include <QBuffer>
 #include <cstring>
+
+#include "photodata/MetadataReader.h"
 
 namespace {
 
@@ -29,6 +32,17 @@ QByteArray BigUtf16(const QString& text) {
 }
 
 }  // namespace
+
+void PutBig32(QByteArray& bytes, qint64 pos, quint32 value) {
+  Put(bytes, pos, 4, value, true);
+}
+
+std::unique_ptr<TPhotoMetadata> ReadBytes(const QByteArray& bytes) {
+  QBuffer buffer;
+  buffer.setData(bytes);
+  buffer.open(QIODevice::ReadOnly);
+  return ReadMetadataFromStream(buffer);
+}
 
 TFixtureIfd& TFixtureIfd::Add(TEntry entry) {
   fEntries.push_back(std::move(entry));

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "photodata/Metadata.h"
+
 // Photo-file structures made in code for the metadata readers' tests, the oracle comparison with
 // exiftool, the benchmarks and the fuzzer's seeds: TIFF directories in either byte order, Nikon and
 // Fujifilm maker notes, IPTC and Photoshop blocks, ICC profiles, JPEG segments and RAF containers.
@@ -104,6 +106,12 @@ class TJpegFixture {
 // A Fujifilm RAF: header with the camera name, the embedded JPEG, the RAF directory with the raw
 // size, and a few bytes standing for the mosaic.
 QByteArray BuildRaf(const QByteArray& jpeg, const QByteArray& model = "X-T4");
+
+// Writes a big-endian 32-bit number over the bytes at pos (for damaging built files).
+void PutBig32(QByteArray& bytes, qint64 pos, quint32 value);
+
+// What the readers make of the bytes, read as a photo file.
+std::unique_ptr<TPhotoMetadata> ReadBytes(const QByteArray& bytes);
 
 // Complete files as cameras write them, with the values the tests check.
 // NEF-like: IFD0 (make, model, software, date, artist, orientation, IPTC and ICC blocks), Exif

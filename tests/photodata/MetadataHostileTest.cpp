@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <QBuffer>
 #include <random>
 
 #include "photodata/MetadataReader.h"
@@ -11,18 +10,6 @@
 // crashing, hanging or reading without bound.
 
 namespace {
-
-std::unique_ptr<TPhotoMetadata> Read(const QByteArray& bytes) {
-  QBuffer buffer;
-  buffer.setData(bytes);
-  buffer.open(QIODevice::ReadOnly);
-  return ReadMetadataFromStream(buffer);
-}
-
-void PutBig32(QByteArray& bytes, qint64 pos, quint32 value) {
-  for (int i = 0; i < 4; ++i)
-    bytes[pos + i] = char(value >> (24 - 8 * i));
-}
 
 QByteArray JpegFixture() {
   TFixtureIfd ifd0;
@@ -50,10 +37,11 @@ std::vector<TSample> Samples() {
 
 TEST(MetadataHostile, EveryTruncationReadsNoMoreThanTheWhole) {
   for (const TSample& sample : Samples()) {
-    const int whole = Read(sample.bytes)->ItemCount();
+    const int whole = ReadBytes(sample.bytes)->ItemCount();
     ASSERT_GT(whole, 0) << sample.name;
     for (qsizetype size = 0; size < sample.bytes.size(); ++size)
-      ASSERT_LE(Read(sample.bytes.left(size))->ItemCount(), whole) << sample.name << " " << size;
+      ASSERT_LE(ReadBytes(sample.bytes.left(size))->ItemCount(), whole)
+          << sample.name << " " << size;
   }
 }
 
@@ -65,7 +53,7 @@ TEST(MetadataHostile, RandomByteDamage) {
       const int changes = 1 + int(random() % 6);
       for (int i = 0; i < changes; ++i)
         bytes[random() % bytes.size()] = char(random());
-      Read(bytes);
+      ReadBytes(bytes);
     }
   }
 }
@@ -138,7 +126,7 @@ TEST(MetadataHostile, OffsetsAndCountsAtTheirLimits) {
       {"unknown magic", QByteArray("II\x2B\0\x08\0\0\0\x01\0", 10), 0},
   };
   for (const TCase& c : cases)
-    EXPECT_EQ(Read(c.bytes)->ItemCount(), c.rows) << c.name;
+    EXPECT_EQ(ReadBytes(c.bytes)->ItemCount(), c.rows) << c.name;
 }
 
 TEST(MetadataHostile, OneFileReadsALimitedAmount) {
@@ -149,7 +137,7 @@ TEST(MetadataHostile, OneFileReadsALimitedAmount) {
   for (int i = 0; i < 1000; ++i)
     ifd0.Raw(quint16(0xD000 + i), 2, quint32(MaxValueBytes), quint32(valueAt));
   QByteArray bytes = BuildTiff(ifd0, false) + QByteArray(MaxValueBytes, 'a');
-  const auto metadata = Read(bytes);
+  const auto metadata = ReadBytes(bytes);
   const int rows = metadata->ItemCount();
   EXPECT_GT(rows, 0);
   EXPECT_LE(rows, MaxFileReadBytes / MaxValueBytes);

@@ -2,21 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <QBuffer>
-
 #include "photodata/TiffParser.h"
 #include "tests/photodata/MetaFixture.h"
 #include "tests/photodata/QStringPrint.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
-
-std::unique_ptr<TPhotoMetadata> Read(const QByteArray& bytes) {
-  QBuffer buffer;
-  buffer.setData(bytes);
-  buffer.open(QIODevice::ReadOnly);
-  return ReadMetadataFromStream(buffer);
-}
 
 QStringList Rows(const TPhotoMetadata& metadata, TMetaKind kind) {
   QStringList rows;
@@ -35,7 +26,7 @@ QStringList Titles(const TPhotoMetadata& metadata) {
 
 // Exif rows of a file whose IFD0 is `ifd0`, in the given byte order.
 QStringList ExifRows(const TFixtureIfd& ifd0, bool bigEndian = false) {
-  return Rows(*Read(BuildTiff(ifd0, bigEndian)), mkExif);
+  return Rows(*ReadBytes(BuildTiff(ifd0, bigEndian)), mkExif);
 }
 
 const QStringList IptcExpected = {"Object Name=Sunset",      "Keywords=sea, sun, K\u00F6ln",
@@ -45,7 +36,7 @@ const QStringList IptcExpected = {"Object Name=Sunset",      "Keywords=sea, sun,
 TEST(MetadataReader, NefLikeFileInBothByteOrders) {
   for (bool big : {false, true}) {
     SCOPED_TRACE(big ? "MM" : "II");
-    const auto metadata = Read(NefLikeFile(big));
+    const auto metadata = ReadBytes(NefLikeFile(big));
     EXPECT_EQ(Titles(*metadata), QStringList({"EXIF", "MAKER NOTE", "IPTC", "ICC"}));
     // IFD0, Exif, interoperability, GPS; the decoded maker note leaves no "Maker Note" row.
     EXPECT_EQ(Rows(*metadata, mkExif), QStringList({"Make=NIKON CORPORATION",
@@ -78,7 +69,7 @@ TEST(MetadataReader, NefLikeFileInBothByteOrders) {
 }
 
 TEST(MetadataReader, RafLikeFileReadsTheEmbeddedJpeg) {
-  const auto metadata = Read(RafLikeFile());
+  const auto metadata = ReadBytes(RafLikeFile());
   EXPECT_EQ(Rows(*metadata, mkExif),
             QStringList({"Make=FUJIFILM", "Model=X-T4", "Orientation=Horizontal (normal)",
                          "Exposure Time=1/125 s", "F Number=f/5.6", "ISO=400",
@@ -94,20 +85,51 @@ TEST(MetadataReader, RafLikeFileReadsTheEmbeddedJpeg) {
 TEST(MetadataReader, RafWhoseJpegIsMissingOrOutside) {
   QByteArray raf = RafLikeFile();
   for (quint32 length : {0u, quint32(raf.size())}) {
-    for (int i = 0; i < 4; ++i)
-      raf[88 + i] = char(length >> (24 - 8 * i));
-    EXPECT_EQ(Read(raf)->Sections().size(), 0u) << length;
+    PutBig32(raf, 88, length);
+    EXPECT_EQ(ReadBytes(raf)->Sections().size(), 0u) << length;
   }
 }
 
-TEST(MetadataReader, MakerNoteOfAnotherMakerStaysWithTheMake) {
-  auto exif = NewIfd();
-  exif->Bytes(0x927C, QByteArray("Canon\x01\x02\x03", 8));
-  TFixtureIfd ifd0;
-  ifd0.Ascii(0x010F, "Canon").Sub(0x8769, exif);
-  const auto metadata = Read(BuildTiff(ifd0, true));
-  EXPECT_EQ(Rows(*metadata, mkExif), QStringList({"Make=Canon", "Maker Note=Canon, 8 bytes"}));
-  EXPECT_EQ(metadata->Find(mkMaker), nullptr);
+TEST(MetadataReader, MakerNoteRowStaysWhenTheNoteGivesNoRows) {
+  const struct {
+    const char* make;
+    QByteArray note;
+    const char* row;
+  } cases[] = {
+      {"Canon", QByteArray("Canon\x01\x02\x03", 8), "Maker Note=Canon, 8 bytes"},
+      // A Nikon note whose own TIFF header is not recognised.
+      {"NIKON", QByteArray("Nikon\0\x02\x10\0\0II\x2B\0\x08\0\0\0\0\0", 20),
+       "Maker Note=NIKON, 20 bytes"},
+      {"", QByteArray("Canon\x01\x02\x03", 8), "Maker Note=8 bytes"},
+  };
+  for (const auto& c : cases) {
+    auto exif = NewIfd();
+    exif->Bytes(0x927C, c.note);
+    TFixtureIfd ifd0;
+    ifd0.Sub(0x8769, exif);
+    if (*c.make) ifd0.Ascii(0x010F, c.make);
+    const auto metadata = ReadBytes(BuildTiff(ifd0, true));
+    EXPECT_EQ(Rows(*metadata, mkExif).last(), QLatin1String(c.row));
+    EXPECT_EQ(metadata->Find(mkMaker), nullptr);
+  }
+}
+
+TEST(MetadataReader, TiffVariantsAndIfd0Blocks) {
+  // RAW formats with their own magic numbers; the IPTC block found in a Photoshop block.
+  for (quint16 magic : {42, 85, 0x4F52}) {
+    TFixtureIfd ifd0;
+    ifd0.Ascii(0x010F, "Maker")
+        .Bytes(0x8649, PhotoshopResource(0x0404, "", BuildIptc({{2, 5, "from Photoshop"}})));
+    const auto metadata = ReadBytes(BuildTiff(ifd0, true, magic));
+    EXPECT_EQ(Rows(*metadata, mkExif), QStringList({"Make=Maker"})) << magic;
+    EXPECT_EQ(Rows(*metadata, mkIptc), QStringList({"Object Name=from Photoshop"})) << magic;
+  }
+  // The IPTC tag wins over a Photoshop block met after it.
+  TFixtureIfd both;
+  both.Bytes(0x83BB, BuildIptc({{2, 5, "IPTC tag"}}))
+      .Bytes(0x8649, PhotoshopResource(0x0404, "", BuildIptc({{2, 5, "Photoshop"}})));
+  EXPECT_EQ(Rows(*ReadBytes(BuildTiff(both, false)), mkIptc),
+            QStringList({"Object Name=IPTC tag"}));
 }
 
 TEST(MetadataReader, OnlyIfd0AndEachDirectoryOnce) {
@@ -136,7 +158,7 @@ TEST(MetadataReader, EntriesThatGiveNoRow) {
   exif->Bytes(0x927C, NikonMakerNote(*nikon, false));
   TFixtureIfd withNote;
   withNote.Sub(0x8769, exif);
-  EXPECT_EQ(Rows(*Read(BuildTiff(withNote, false)), mkMaker), QStringList({"Tag 0x0E01=abc"}));
+  EXPECT_EQ(Rows(*ReadBytes(BuildTiff(withNote, false)), mkMaker), QStringList({"Tag 0x0E01=abc"}));
 }
 
 TEST(MetadataReader, NumbersInEitherByteOrder) {
@@ -187,7 +209,7 @@ TEST(MetadataReader, JpegSegments) {
       .IccChunk(1, 3, profile.left(100))
       .IccChunk(3, 3, profile.mid(200))
       .Photoshop(PhotoshopResource(0x0404, "", BuildIptc({{2, 5, "title"}})));
-  const auto metadata = Read(jpeg.Build());
+  const auto metadata = ReadBytes(jpeg.Build());
   EXPECT_EQ(Titles(*metadata), QStringList({"EXIF", "IPTC", "ICC"}));
   EXPECT_EQ(Rows(*metadata, mkIcc).first(), "Profile Description=Kelvo Test RGB");
   EXPECT_EQ(Rows(*metadata, mkIptc), QStringList({"Object Name=title"}));
@@ -209,7 +231,7 @@ TEST(MetadataReader, FilesThatCannotBeRead) {
   EXPECT_EQ(ReadPhotoMetadata(folder.Path())->ItemCount(), 0);
   folder.Write("photo.nef", NefLikeFile(false));
   EXPECT_EQ(ReadPhotoMetadata(folder.File("photo.nef"))->ItemCount(),
-            Read(NefLikeFile(false))->ItemCount());
+            ReadBytes(NefLikeFile(false))->ItemCount());
 }
 
 TEST(MetadataReader, FetchStaysInsideItsWindow) {
