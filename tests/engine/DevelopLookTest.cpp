@@ -283,8 +283,11 @@ TEST(Grain, HashRangeAndNegativeCells) {
       EXPECT_GE(h, -1);
       EXPECT_LE(h, 1);
     }
-  // The 32-bit pattern of -1 is 0xFFFFFFFF: the same cell as its unsigned twin.
-  EXPECT_NE(GrainHash(-1, 0), GrainHash(1, 0));
+  // Values worked out independently from the 32-bit patterns of the indices.
+  EXPECT_EQ(GrainHash(0, 0), -1.0f);
+  EXPECT_EQ(GrainHash(-1, 0), -0.26484712958335876f);
+  EXPECT_EQ(GrainHash(5, -3), 0.5183373689651489f);
+  EXPECT_EQ(GrainHash(-2147483647 - 1, 2147483647), 0.9254798889160156f);
 }
 
 TEST(Grain, StrengthFollowsAmountLuminanceAndZoom) {
