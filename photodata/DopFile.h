@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "core/KelvoError.h"
+#include "core/Preferences.h"
 #include "engine/EditState.h"
 #include "photodata/PhotoMarks.h"
 
@@ -30,12 +31,9 @@ class EDopTooNew : public EKelvoError {
   using EKelvoError::EKelvoError;
 };
 
-// A member read as a whole number ("format", "rating", "time") holds a fraction, an exponent or a
-// value outside the 64-bit range. Not damage: the reader passes it on to its caller.
-class EConvertError : public EKelvoError {
- public:
-  using EKelvoError::EKelvoError;
-};
+// A member read as a whole number ("format", "rating", "time") that holds a fraction, an exponent
+// or a value outside the 64-bit range raises the program's one EConvertError (declared with the
+// preferences, which read stored whole numbers too). Not damage: the reader passes it on.
 
 // The photo path with ".dop" appended (IMG_0001.NEF has IMG_0001.NEF.dop).
 QString DopFileFor(const QString& photoPath);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+#include <QStringList>
 #include <cstdint>
 
 #include "photodata/PhotoMarks.h"
@@ -20,3 +22,11 @@ TPhotoFilter OpenPhotoFilter();
 // Every status and colour bit set and MinRating 0 or less; other bits are not looked at.
 bool PhotoFilterIsOpen(const TPhotoFilter& filter);
 bool PhotoFilterMatches(const TPhotoFilter& filter, const TPhotoMarks& marks);
+
+// The marks of each photo from its sidecars, in the order of the paths; a photo whose sidecars
+// raise gets the empty marks.
+QList<TPhotoMarks> LoadMarksOf(const QStringList& photoPaths);
+// The paths whose marks pass the filter, in their order; all of them, with nothing read, for the
+// open filter. marks[i] belongs to photoPaths[i]; marks of another count are read anew.
+QStringList FilterPhotoPaths(const QStringList& photoPaths, const TPhotoFilter& filter,
+                             const QList<TPhotoMarks>& marks);
