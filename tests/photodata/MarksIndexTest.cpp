@@ -2,18 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/photodata/MarksFixture.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
-
-TPhotoMarks Marks(int rating, TMarkColor color, TReviewStatus status, const QStringList& tags) {
-  TPhotoMarks marks;
-  marks.Rating = rating;
-  marks.Color = color;
-  marks.Status = status;
-  marks.Tags = tags;
-  return marks;
-}
 
 class MarksIndex : public testing::Test {
  protected:

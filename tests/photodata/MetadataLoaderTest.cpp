@@ -59,6 +59,21 @@ class TMainWindowDouble {
   QString fCurrent;
 };
 
+// A loader of 300 photos whose reads wait at the gate, and the main window asking it.
+class GatedMetadataLoader : public testing::Test {
+ protected:
+  // Shows the photo; true once its read has begun and waits at the gate.
+  bool ShowHeld(const QString& path) {
+    fGate.Close(path);
+    fWindow.ShowPhoto(path);
+    return fGate.WaitEntered(path);
+  }
+
+  TReadGate fGate;
+  TMetadataLoader fLoader{300, GatedReader(fGate)};
+  TMainWindowDouble fWindow{fLoader};
+};
+
 }  // namespace
 
 // A file read for real: metadata of a NEF-like file, and empty metadata for a file that is no
@@ -67,99 +82,81 @@ TEST(MetadataLoader, ReadsFilesThroughTheMetadataReader) {
   TTempFolder folder;
   folder.Write("a.NEF", NefLikeFile(false));
   folder.Write("b.NEF", "not a photo");
-  TMetadataLoader loader(300);
-  TMainWindowDouble window(loader);
-  window.ShowPhoto(folder.File("a.NEF"));
-  ASSERT_TRUE(ProcessEventsUntil([&] { return window.Reported.size() == 1; }));
-  EXPECT_TRUE(window.Shown.contains("Model=NIKON Z 6_2"));
-  window.ShowPhoto(folder.File("b.NEF"));
-  ASSERT_TRUE(ProcessEventsUntil([&] { return window.Reported.size() == 2; }));
-  EXPECT_TRUE(window.Shown.isEmpty());
+  TMetadataLoader fLoader(300);
+  TMainWindowDouble fWindow(fLoader);
+  fWindow.ShowPhoto(folder.File("a.NEF"));
+  ASSERT_TRUE(ProcessEventsUntil([&] { return fWindow.Reported.size() == 1; }));
+  EXPECT_TRUE(fWindow.Shown.contains("Model=NIKON Z 6_2"));
+  fWindow.ShowPhoto(folder.File("b.NEF"));
+  ASSERT_TRUE(ProcessEventsUntil([&] { return fWindow.Reported.size() == 2; }));
+  EXPECT_TRUE(fWindow.Shown.isEmpty());
 }
 
 // A read finishing for a photo no longer current is cached but not reported, and asking for it
 // later answers from the cache inside the call, without reading.
-TEST(MetadataLoader, ResultForAnEarlierPhotoIsCachedNotReported) {
-  TReadGate gate;
-  TMetadataLoader loader(300, GatedReader(gate));
-  TMainWindowDouble window(loader);
-  gate.Close("A");
-  window.ShowPhoto("A");
-  ASSERT_TRUE(gate.WaitEntered("A"));
-  window.ShowPhoto("B");
-  gate.Open("A");
-  ASSERT_TRUE(ProcessEventsUntil([&] { return window.Reported.contains("B"); }));
-  EXPECT_EQ(window.Reported, QStringList{"B"});
-  EXPECT_EQ(window.Shown, QStringList{"File=B"});
+TEST_F(GatedMetadataLoader, ResultForAnEarlierPhotoIsCachedNotReported) {
+  ASSERT_TRUE(ShowHeld("A"));
+  fWindow.ShowPhoto("B");
+  fGate.Open("A");
+  ASSERT_TRUE(ProcessEventsUntil([&] { return fWindow.Reported.contains("B"); }));
+  EXPECT_EQ(fWindow.Reported, QStringList{"B"});
+  EXPECT_EQ(fWindow.Shown, QStringList{"File=B"});
 
-  window.ShowPhoto("A");
-  EXPECT_EQ(window.Reported, QStringList({"B", "A"}));
-  EXPECT_EQ(window.Shown, QStringList{"File=A"});
-  EXPECT_EQ(gate.Reads("A"), 1);
+  fWindow.ShowPhoto("A");
+  EXPECT_EQ(fWindow.Reported, QStringList({"B", "A"}));
+  EXPECT_EQ(fWindow.Shown, QStringList{"File=A"});
+  EXPECT_EQ(fGate.Reads("A"), 1);
 }
 
 // A, B, then A again while A's first read runs: A is reported when that read ends, read once more
 // and reported again with the same cached object (the second result is dropped as a duplicate).
-TEST(MetadataLoader, SamePathAskedAgainDuringItsRead) {
-  TReadGate gate;
-  TMetadataLoader loader(300, GatedReader(gate));
-  TMainWindowDouble window(loader);
-  gate.Close("A");
-  window.ShowPhoto("A");
-  ASSERT_TRUE(gate.WaitEntered("A"));
-  window.ShowPhoto("B");
-  window.ShowPhoto("A");
-  gate.Open("A");
-  ASSERT_TRUE(ProcessEventsUntil([&] { return window.Reported.size() == 2; }));
+TEST_F(GatedMetadataLoader, SamePathAskedAgainDuringItsRead) {
+  ASSERT_TRUE(ShowHeld("A"));
+  fWindow.ShowPhoto("B");
+  fWindow.ShowPhoto("A");
+  fGate.Open("A");
+  ASSERT_TRUE(ProcessEventsUntil([&] { return fWindow.Reported.size() == 2; }));
   DrainQueuedCalls();
-  EXPECT_EQ(window.Reported, QStringList({"A", "A"}));
-  EXPECT_EQ(window.Objects[0], window.Objects[1]);
-  EXPECT_EQ(gate.Reads("A"), 2);
-  EXPECT_EQ(gate.Reads("B"), 0);
+  EXPECT_EQ(fWindow.Reported, QStringList({"A", "A"}));
+  EXPECT_EQ(fWindow.Objects[0], fWindow.Objects[1]);
+  EXPECT_EQ(fGate.Reads("A"), 2);
+  EXPECT_EQ(fGate.Reads("B"), 0);
 }
 
 // An empty path cancels the request still waiting: nothing is read or reported for it.
-TEST(MetadataLoader, EmptyPathCancelsThePendingRequest) {
-  TReadGate gate;
-  TMetadataLoader loader(300, GatedReader(gate));
-  TMainWindowDouble window(loader);
-  gate.Close("busy");
-  window.ShowPhoto("busy");
-  ASSERT_TRUE(gate.WaitEntered("busy"));
-  window.ShowPhoto("pending");
-  window.ShowPhoto("");
-  gate.Open("busy");
-  window.ShowPhoto("after");
-  ASSERT_TRUE(ProcessEventsUntil([&] { return window.Reported.contains("after"); }));
-  EXPECT_EQ(window.Reported, QStringList{"after"});
-  EXPECT_EQ(gate.Reads("pending"), 0);
+TEST_F(GatedMetadataLoader, EmptyPathCancelsThePendingRequest) {
+  ASSERT_TRUE(ShowHeld("busy"));
+  fWindow.ShowPhoto("pending");
+  fWindow.ShowPhoto("");
+  fGate.Open("busy");
+  fWindow.ShowPhoto("after");
+  ASSERT_TRUE(ProcessEventsUntil([&] { return fWindow.Reported.contains("after"); }));
+  EXPECT_EQ(fWindow.Reported, QStringList{"after"});
+  EXPECT_EQ(fGate.Reads("pending"), 0);
 }
 
 // The 301st path evicts the first one added although it was asked for again in between (a hit
 // does not refresh it); asking for it once more reads it again. Letter case makes another path.
-TEST(MetadataLoader, CacheEvictsTheOldestAddedFirst) {
-  TReadGate gate;
-  TMetadataLoader loader(300, GatedReader(gate));
-  TMainWindowDouble window(loader);
+TEST_F(GatedMetadataLoader, CacheEvictsTheOldestAddedFirst) {
   for (int i = 0; i < 300; ++i) {
-    window.ShowPhoto(QString::number(i));
-    ASSERT_TRUE(ProcessEventsUntil([&] { return window.Reported.size() == i + 1; }));
+    fWindow.ShowPhoto(QString::number(i));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return fWindow.Reported.size() == i + 1; }));
   }
-  window.ShowPhoto("0");
-  EXPECT_EQ(window.Reported.size(), 301);
-  window.ShowPhoto("new");
-  ASSERT_TRUE(ProcessEventsUntil([&] { return window.Reported.size() == 302; }));
+  fWindow.ShowPhoto("0");
+  EXPECT_EQ(fWindow.Reported.size(), 301);
+  fWindow.ShowPhoto("new");
+  ASSERT_TRUE(ProcessEventsUntil([&] { return fWindow.Reported.size() == 302; }));
 
-  window.ShowPhoto("1");
-  EXPECT_EQ(window.Reported.size(), 303);
-  window.ShowPhoto("0");
-  ASSERT_TRUE(ProcessEventsUntil([&] { return window.Reported.size() == 304; }));
-  EXPECT_EQ(gate.Reads("0"), 2);
-  EXPECT_EQ(gate.Reads("1"), 1);
+  fWindow.ShowPhoto("1");
+  EXPECT_EQ(fWindow.Reported.size(), 303);
+  fWindow.ShowPhoto("0");
+  ASSERT_TRUE(ProcessEventsUntil([&] { return fWindow.Reported.size() == 304; }));
+  EXPECT_EQ(fGate.Reads("0"), 2);
+  EXPECT_EQ(fGate.Reads("1"), 1);
 
-  window.ShowPhoto("NEW");
-  ASSERT_TRUE(ProcessEventsUntil([&] { return window.Reported.size() == 305; }));
-  EXPECT_EQ(gate.Reads("NEW"), 1);
+  fWindow.ShowPhoto("NEW");
+  ASSERT_TRUE(ProcessEventsUntil([&] { return fWindow.Reported.size() == 305; }));
+  EXPECT_EQ(fGate.Reads("NEW"), 1);
 }
 
 // A reader's failure is delivered as empty metadata; with no room in the cache nothing is ever

@@ -10,6 +10,7 @@
 #include "photodata/PhotoFilter.h"
 #include "photodata/XmlTree.h"
 #include "photodata/XmpFile.h"
+#include "tests/photodata/MarksFixture.h"
 #include "tests/photodata/QStringPrint.h"
 #include "tests/support/TempFolder.h"
 
@@ -33,15 +34,6 @@ void SetFileTime(const QString& path, int seconds) {
   ASSERT_TRUE(file.open(QIODevice::ReadWrite));
   const QDateTime base = QDateTime::fromString(QStringLiteral("2024-05-01T10:00:00Z"), Qt::ISODate);
   ASSERT_TRUE(file.setFileTime(base.addSecs(seconds), QFileDevice::FileModificationTime));
-}
-
-TPhotoMarks Marks(int rating, TMarkColor color, TReviewStatus status, QStringList tags = {}) {
-  TPhotoMarks marks;
-  marks.Rating = rating;
-  marks.Color = color;
-  marks.Status = status;
-  marks.Tags = std::move(tags);
-  return marks;
 }
 
 void ExpectMarks(const TPhotoMarks& actual, const TPhotoMarks& expected) {

@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QXmlStreamReader>
 
+#include "tests/photodata/MarksFixture.h"
 #include "tests/photodata/QStringPrint.h"
 #include "tests/support/TempFolder.h"
 
@@ -21,15 +22,6 @@ const char* const Namespaces =
 QByteArray Packet(const QByteArray& descriptions) {
   return QByteArray("<x:xmpmeta xmlns:x=\"adobe:ns:meta/\" ") + Namespaces + ">\n<rdf:RDF>\n" +
          descriptions + "\n</rdf:RDF>\n</x:xmpmeta>";
-}
-
-TPhotoMarks Marks(int rating, TMarkColor color, TReviewStatus status, QStringList tags = {}) {
-  TPhotoMarks marks;
-  marks.Rating = rating;
-  marks.Color = color;
-  marks.Status = status;
-  marks.Tags = std::move(tags);
-  return marks;
 }
 
 TXmpMarks Read(const TTempFolder& folder, const QByteArray& bytes) {
