@@ -12,13 +12,13 @@ void TWorkerSignal::Stop() {
 
 void TWorkerSignal::Run(const std::function<TWorkerJob()>& take) {
   for (;;) {
-    TWorkerJob job;
-    {
-      std::unique_lock<std::mutex> guard(Lock);
-      fWake.wait(guard, [&] { return fStopping || (job = take()) != nullptr; });
-      if (fStopping) return;
-    }
     try {
+      TWorkerJob job;
+      {
+        std::unique_lock<std::mutex> guard(Lock);
+        fWake.wait(guard, [&] { return fStopping || (job = take()) != nullptr; });
+        if (fStopping) return;
+      }
       job();
     } catch (...) {
       LogStrayFailure("a loader thread", std::current_exception());
