@@ -20,6 +20,24 @@ class EInOutError : public EKelvoError {
   using EKelvoError::EKelvoError;
 };
 
+// A key or index that names nothing.
+class EArgumentError : public EKelvoError {
+ public:
+  using EKelvoError::EKelvoError;
+};
+
+// A stored number that is not the whole number it must be.
+class EConvertError : public EKelvoError {
+ public:
+  using EKelvoError::EKelvoError;
+};
+
+// A format text that does not fit its arguments.
+class EFormatError : public EKelvoError {
+ public:
+  using EKelvoError::EKelvoError;
+};
+
 // A text is not the JSON it should be.
 class EJsonError : public EKelvoError {
  public:

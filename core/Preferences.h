@@ -8,18 +8,6 @@
 #include "core/Json.h"
 #include "core/KelvoError.h"
 
-// A key or index that names nothing.
-class EArgumentError : public EKelvoError {
- public:
-  using EKelvoError::EKelvoError;
-};
-
-// A stored number that is not the whole number it must be.
-class EConvertError : public EKelvoError {
- public:
-  using EKelvoError::EKelvoError;
-};
-
 enum TPrefKind {
   pkSwitch,  // on or off, stored as 1 or 0
   pkNumber,  // a whole number in a range

@@ -6,12 +6,6 @@
 
 #include "core/KelvoError.h"
 
-// A format text that does not fit its arguments.
-class EFormatError : public EKelvoError {
- public:
-  using EKelvoError::EKelvoError;
-};
-
 // One typed argument of a format text.
 class TFormatArg {
  public:

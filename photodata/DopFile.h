@@ -4,7 +4,6 @@
 #include <cstdint>
 
 #include "core/KelvoError.h"
-#include "core/Preferences.h"
 #include "engine/EditState.h"
 #include "photodata/PhotoMarks.h"
 
@@ -32,8 +31,8 @@ class EDopTooNew : public EKelvoError {
 };
 
 // A member read as a whole number ("format", "rating", "time") that holds a fraction, an exponent
-// or a value outside the 64-bit range raises the program's one EConvertError (declared with the
-// preferences, which read stored whole numbers too). Not damage: the reader passes it on.
+// or a value outside the 64-bit range raises EConvertError. Not damage: the reader passes it
+// on.
 
 // The photo path with ".dop" appended (IMG_0001.NEF has IMG_0001.NEF.dop).
 QString DopFileFor(const QString& photoPath);
