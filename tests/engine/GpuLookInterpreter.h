@@ -9,6 +9,7 @@
 // Runs look record lookIndex on one pixel at native position (x, y) with the render's view zoom.
 void InterpretGpuLook(const TGpuLookDesc& desc, int lookIndex, float x, float y, float zoom,
                       float& r, float& g, float& b);
-// The global look of the description, when it has one.
+// The whole description: the global look, the masks (selecting by the incoming pixel) with their
+// local looks and red tint, then the red-eye spots.
 void InterpretGpuDesc(const TGpuLookDesc& desc, float x, float y, float zoom, float& r, float& g,
                       float& b);
