@@ -1,5 +1,8 @@
 #include "core/Json.h"
 
+#include <locale.h>
+#include <stdlib.h>
+
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -23,6 +26,13 @@ bool IsNumberLiteral(const TJson& value) {
 std::string LiteralText(const TJson& value) {
   const auto& bytes = value.get_binary();
   return std::string(bytes.begin(), bytes.end());
+}
+
+// A JSON number literal as a double. strtod would follow LC_NUMERIC, which Qt sets to the user's
+// locale at start, so "0.25" would read as 0 under a decimal comma.
+double LiteralToDouble(const std::string& literal) {
+  static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t(0));
+  return strtod_l(literal.c_str(), nullptr, cLocale);
 }
 
 const char HexDigits[] = "0123456789ABCDEF";
@@ -169,7 +179,7 @@ std::map<size_t, std::string> TakeOverflowingNumbers(std::string_view text, std:
   ForEachNumberToken(text, [&](size_t start, size_t end) {
     const std::string literal(text.substr(start, end - start));
     const bool mayOverflow = literal.find_first_of("eE") != std::string::npos || literal.size() > 300;
-    if (mayOverflow && !std::isfinite(std::strtod(literal.c_str(), nullptr))) found.emplace(index, literal);
+    if (mayOverflow && !std::isfinite(LiteralToDouble(literal))) found.emplace(index, literal);
     ++index;
   });
   if (found.empty()) return found;
@@ -198,7 +208,11 @@ class TTreeBuilder : public nlohmann::json_sax<TJson> {
   bool boolean(bool v) override { return Add(TJson(v)); }
   bool number_integer(number_integer_t v) override { return AddNumber(TJson(v)); }
   bool number_unsigned(number_unsigned_t v) override { return AddNumber(TJson(v)); }
-  bool number_float(number_float_t v, const string_t& literal) override {
+  bool number_float(number_float_t v, const string_t& lexeme) override {
+    // The lexer puts LC_NUMERIC's decimal point in place of the text's point.
+    std::string literal = lexeme;
+    for (char& c : literal)
+      if (!IsNumberChar(c)) c = '.';
     if (FormatJsonFloat(v) == literal) return AddNumber(TJson(v));
     return AddNumber(JsonNumberLiteral(literal));
   }
@@ -303,7 +317,7 @@ bool JsonIsNumber(const TJson& value) { return value.is_number() || IsNumberLite
 
 double JsonNumber(const TJson& value) {
   if (value.is_number()) return value.get<double>();
-  if (IsNumberLiteral(value)) return std::strtod(LiteralText(value).c_str(), nullptr);
+  if (IsNumberLiteral(value)) return LiteralToDouble(LiteralText(value));
   return std::numeric_limits<double>::quiet_NaN();
 }
 

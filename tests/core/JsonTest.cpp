@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QProcess>
+#include <clocale>
+
 #include "core/KelvoError.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -54,6 +58,50 @@ TEST(Json, NumberLiteralsSurviveReadAndWrite) {
   }
   EXPECT_EQ(JsonToUtf8(TJson::array({JsonNumberLiteral("0.2500")}), JsonIndentedLf),
             "[\n  0.2500\n]");
+}
+
+// Switches LC_NUMERIC to a locale with a decimal comma, built from a small definition, for as long
+// as it lives (Qt sets the user's locale at start, so the program may run under one).
+class TCommaLocale {
+ public:
+  TCommaLocale()
+      : fOld(std::setlocale(LC_NUMERIC, nullptr)),
+        fHadPath(qEnvironmentVariableIsSet("LOCPATH")),
+        fOldPath(qgetenv("LOCPATH")) {
+    fDir.Write("comma",
+               "LC_NUMERIC\ndecimal_point \"<U002C>\"\nthousands_sep \"<U002E>\"\n"
+               "grouping 3;3\nEND LC_NUMERIC\n");
+    QProcess localedef;
+    localedef.start("localedef",
+                    {"-c", "-i", fDir.File("comma"), "-f", "UTF-8", fDir.File("xx_XX.UTF-8")});
+    localedef.waitForFinished(60000);
+    qputenv("LOCPATH", fDir.Path().toLocal8Bit());
+    fActive = std::setlocale(LC_NUMERIC, "xx_XX.UTF-8") != nullptr;
+  }
+  ~TCommaLocale() {
+    std::setlocale(LC_NUMERIC, fOld.c_str());
+    fHadPath ? qputenv("LOCPATH", fOldPath) : qunsetenv("LOCPATH");
+  }
+  bool Active() const { return fActive; }
+
+ private:
+  TTempFolder fDir;
+  std::string fOld;
+  bool fHadPath;
+  QByteArray fOldPath;
+  bool fActive = false;
+};
+
+TEST(Json, NumberLiteralsIgnoreTheLocale) {
+  TCommaLocale comma;
+  if (!comma.Active()) GTEST_SKIP() << "localedef cannot make a locale with a decimal comma";
+  const char* text = "[0.2500,1.5e999,0.5,1e-5]";
+  const TJson tree = ParseJson(std::string_view(text));
+  EXPECT_EQ(JsonNumber(tree[0]), 0.25);
+  EXPECT_EQ(JsonNumber(tree[1]), HUGE_VAL);
+  EXPECT_EQ(JsonNumber(tree[2]), 0.5);
+  EXPECT_EQ(JsonNumber(tree[3]), 1e-5);
+  EXPECT_EQ(JsonToUtf8(tree, JsonCompact), text);
 }
 
 TEST(Json, ParseRules) {
