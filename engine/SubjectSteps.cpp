@@ -130,8 +130,10 @@ TClusters MakeClusters(const std::vector<float>& samples, int k) {
   int first = 0;
   double firstDistance = std::numeric_limits<double>::infinity();
   for (int i = 0; i < n; ++i) {
-    const double d = ColourDistance2(s[i * 3], s[i * 3 + 1], s[i * 3 + 2], float(meanL),
-                                     float(meanA), float(meanB));
+    // The mean stays in double: rounding it to single could change which sample is nearest.
+    const double dl = WeightL * (double(s[i * 3]) - meanL);
+    const double da = double(s[i * 3 + 1]) - meanA, db = double(s[i * 3 + 2]) - meanB;
+    const double d = dl * dl + da * da + db * db;
     if (d < firstDistance) firstDistance = d, first = i;
   }
   TClusters centres;

@@ -139,6 +139,16 @@ TEST(SubjectSteps, GatherAndClusters) {
   EXPECT_LT(MinZ(two, 20, 0, 0), 1e-6f);
   EXPECT_EQ(MinZ({}, 0, 0, 0), std::numeric_limits<float>::max());
   EXPECT_GT(BestLogLik(two, 20, 0, 0), BestLogLik(two, 50, 0, 0));
+
+  // The first seed is nearest to the mean in double precision: here the mean's lightness rounded
+  // to single would make the second sample the nearer one, and the seeding order is the order of
+  // the clusters.
+  const std::vector<float> nearTie{25.169347763061523f, 0,    0, 82.4509048461914f, 0, 0,
+                                   53.810123443603516f, 1000, 0};
+  const TClusters three = MakeClusters(nearTie, 3);
+  ASSERT_EQ(three.size(), 3u);
+  EXPECT_EQ(three[0].L, nearTie[0]);
+  EXPECT_EQ(three[2].L, nearTie[3]);
 }
 
 }  // namespace
