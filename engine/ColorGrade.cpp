@@ -57,6 +57,14 @@ inline float SmoothStep(float t) {
   return t * t * (3 - 2 * t);
 }
 
+// Each band's distance to the next one, the last band's to red at 360 degrees.
+constexpr std::array<double, MixerBandCount> MixerBandWidth = [] {
+  std::array<double, MixerBandCount> w{};
+  for (int k = 0; k < MixerBandCount; ++k)
+    w[k] = (k == MixerBandCount - 1 ? 360 : MixerBandHue[k + 1]) - MixerBandHue[k];
+  return w;
+}();
+
 }  // namespace
 
 QString GradeKey(TGradeZone zone, TColorProperty property) {
@@ -85,9 +93,11 @@ bool MixerIsDefault(const TMixerSettings& mixer) {
 }
 
 void HsvToRgb(double hue, double sat, double value, double& r, double& g, double& b) {
-  const double wrapped = hue - 360 * std::floor(hue / 360);
+  // Inside 0..360 the wrap would subtract exactly 0, so only other hues pay for it.
+  const double wrapped = hue > 0 && hue < 360 ? hue : hue - 360 * std::floor(hue / 360);
   const double h = wrapped / 60;
-  const double i = std::trunc(h);  // kept as a double: a NaN hue takes the last case
+  // Kept as a double: a NaN hue takes the last case. A positive h truncates by conversion.
+  const double i = h > 0 && h < 7 ? double(int(h)) : std::trunc(h);
   const double f = h - i;
   const double p = value * (1 - sat), q = value * (1 - sat * f), t = value * (1 - sat * (1 - f));
   if (i == 0)
@@ -179,17 +189,23 @@ TGradeStage::TGradeStage(const TGradeSettings& grading) {
   fLo1 = p[1];
   fHi0 = p[2];
   fHi1 = p[3];
+  fLoWidth = fLo1 - fLo0;
+  fHiWidth = fHi1 - fHi0;
   std::copy(p.begin() + 4, p.begin() + 8, fLum.begin());
   std::copy(p.begin() + 8, p.end(), fTint.begin());
 }
 
 void TGradeStage::Process(float& r, float& g, float& b) const {
+  Process(LumTables(), r, g, b);
+}
+
+void TGradeStage::Process(const TLumTables& tables, float& r, float& g, float& b) const {
   r = NotNegative(r);
   g = NotNegative(g);
   b = NotNegative(b);
-  const float l = EncodeLum(LumRF * r + LumGF * g + LumBF * b);
-  float s = l <= fLo0 ? 1 : (l >= fLo1 ? 0 : 1 - SmoothStep((l - fLo0) / (fLo1 - fLo0)));
-  float h = l <= fHi0 ? 0 : (l >= fHi1 ? 1 : SmoothStep((l - fHi0) / (fHi1 - fHi0)));
+  const float l = EncodeLum(tables, LumRF * r + LumGF * g + LumBF * b);
+  float s = l <= fLo0 ? 1 : (l >= fLo1 ? 0 : 1 - SmoothStep((l - fLo0) / fLoWidth));
+  float h = l <= fHi0 ? 0 : (l >= fHi1 ? 1 : SmoothStep((l - fHi0) / fHiWidth));
   float m;
   if (s + h > 1) {  // wide blends make the zones overlap
     const float sum = s + h;
@@ -201,13 +217,14 @@ void TGradeStage::Process(float& r, float& g, float& b) const {
   }
   const float shift =
       s * fLum[gzShadows] + m * fLum[gzMidtones] + h * fLum[gzHighlights] + fLum[gzGlobal];
-  float* channels[3] = {&r, &g, &b};
-  for (int c = 0; c < 3; ++c) {
-    const float e = EncodeLum(*channels[c]) + shift + s * fTint[3 * gzShadows + c] +
-                    m * fTint[3 * gzMidtones + c] + h * fTint[3 * gzHighlights + c] +
-                    fTint[3 * gzGlobal + c];
-    *channels[c] = DecodeLum(e);
-  }
+  const auto channel = [&](float v, int c) {
+    return DecodeLum(tables, EncodeLum(tables, v) + shift + s * fTint[3 * gzShadows + c] +
+                                 m * fTint[3 * gzMidtones + c] + h * fTint[3 * gzHighlights + c] +
+                                 fTint[3 * gzGlobal + c]);
+  };
+  r = channel(r, 0);
+  g = channel(g, 1);
+  b = channel(b, 2);
 }
 
 TMixerStage::TMixerStage(const TMixerSettings& mixer) {
@@ -220,19 +237,22 @@ TMixerStage::TMixerStage(const TMixerSettings& mixer) {
 }
 
 void TMixerStage::Process(float& r, float& g, float& b) const {
+  Process(LumTables(), r, g, b);
+}
+
+void TMixerStage::Process(const TLumTables& tables, float& r, float& g, float& b) const {
   float sr, sg, sb;
   MulVector(ProPhotoToSrgbF, r, g, b, sr, sg, sb);
   double hue, sat, value;
-  RgbToHsv(EncodeLum(NotNegative(sr)), EncodeLum(NotNegative(sg)), EncodeLum(NotNegative(sb)), hue,
-           sat, value);
+  RgbToHsv(EncodeLum(tables, NotNegative(sr)), EncodeLum(tables, NotNegative(sg)),
+           EncodeLum(tables, NotNegative(sb)), hue, sat, value);
   if (sat < 0.01 || value <= 0) return;
-  int k = MixerBandCount - 1;
-  while (k > 0 && MixerBandHue[k] > hue)
-    --k;
+  // The last band at or below the hue (the last band for NaN), counted without branches.
+  int k = 0;
+  for (int j = 1; j < MixerBandCount; ++j)
+    k += !(MixerBandHue[j] > hue);
   const int next = (k + 1) % MixerBandCount;
-  const double from = MixerBandHue[k];
-  const double to = k == MixerBandCount - 1 ? 360 : MixerBandHue[next];
-  const float t = SmoothStep(float((hue - from) / (to - from)));
+  const float t = SmoothStep(float((hue - MixerBandHue[k]) / MixerBandWidth[k]));
   const float dh = (1 - t) * fHue[k] + t * fHue[next];
   const float ds = (1 - t) * fSat[k] + t * fSat[next];
   const float dl = (1 - t) * fLum[k] + t * fLum[next];
@@ -242,8 +262,8 @@ void TMixerStage::Process(float& r, float& g, float& b) const {
   double nr, ng, nb;
   HsvToRgb(hue + dh * fade, std::clamp(sat * (1 + ds), 0.0, 1.0), value * (1 + dl * fade), nr, ng,
            nb);
-  MulVector(SrgbToProPhotoF, DecodeLum(float(nr)), DecodeLum(float(ng)), DecodeLum(float(nb)), r, g,
-            b);
+  MulVector(SrgbToProPhotoF, DecodeLum(tables, float(nr)), DecodeLum(tables, float(ng)),
+            DecodeLum(tables, float(nb)), r, g, b);
 }
 
 IColorStage CreateGradeStage(const TGradeSettings& grading) {

@@ -4,6 +4,8 @@
 #include <array>
 #include <memory>
 
+#include "engine/ColorMath.h"
+
 // Two colour stages of the develop look and the colour functions around them: colour grading (three
 // tonal zones and a global wheel, with a blend that widens the zone transitions and a balance that
 // moves them) and the colour mixer (eight hue bands, each shifting hue, saturation and luminance).
@@ -92,23 +94,27 @@ using IColorStage = std::shared_ptr<const TColorStage>;
 
 // Blends each channel on the perceptual scale towards the wheels of the zones the pixel's lightness
 // falls in. Negative channels become 0.
-class TGradeStage : public TColorStage {
+class TGradeStage final : public TColorStage {
  public:
   explicit TGradeStage(const TGradeSettings& grading);
   void Process(float& r, float& g, float& b) const override;
+  // The same with the perceptual tables at hand, for pixel loops.
+  void Process(const TLumTables& tables, float& r, float& g, float& b) const;
 
  private:
   std::array<float, 3 * GradeZoneCount> fTint;
   std::array<float, GradeZoneCount> fLum;
   float fLo0, fLo1, fHi0, fHi1;
+  float fLoWidth, fHiWidth;  // fLo1 - fLo0 and fHi1 - fHi0
 };
 
 // Moves hue, saturation and value of the pixel's display colour by the two bands around its hue.
 // Greys and black pass unchanged.
-class TMixerStage : public TColorStage {
+class TMixerStage final : public TColorStage {
  public:
   explicit TMixerStage(const TMixerSettings& mixer);
   void Process(float& r, float& g, float& b) const override;
+  void Process(const TLumTables& tables, float& r, float& g, float& b) const;
 
  private:
   std::array<float, MixerBandCount> fHue;

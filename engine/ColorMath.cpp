@@ -5,34 +5,6 @@
 
 namespace {
 
-struct TLumTables {
-  TLumTable Encode;
-  TLumTable Decode;
-};
-
-// Filled once, on first use from any thread (a function-local static is initialised exactly once).
-const TLumTables& LumTables() {
-  static const TLumTables tables = [] {
-    TLumTables t;
-    for (int i = 0; i <= TableSize; ++i) {
-      const double x = double(i) / TableSize;
-      t.Encode[i] =
-          float(x <= 0.0031308 ? 12.92 * x : 1.055 * std::pow(x, 0.4166666666666667) - 0.055);
-      t.Decode[i] = float(x <= 0.04045 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4));
-    }
-    return t;
-  }();
-  return tables;
-}
-
-// Linear interpolation in a table for 0 < x < 1, every step rounded to single precision.
-inline float Interpolate(const TLumTable& table, float x) {
-  const float p = x * float(TableSize);
-  const int i = int(p);  // x < 1, so i <= TableSize - 1 and i + 1 is inside the table
-  const float f = p - float(i);
-  return table[i] + (table[i + 1] - table[i]) * f;
-}
-
 inline double Sqr(double x) {
   return x * x;
 }
@@ -54,6 +26,21 @@ constexpr int GoldenSteps = 40;
 
 }  // namespace
 
+const TLumTables& LumTables() {
+  // A function-local static is initialised exactly once, whichever thread comes first.
+  static const TLumTables tables = [] {
+    TLumTables t;
+    for (int i = 0; i <= TableSize; ++i) {
+      const double x = double(i) / TableSize;
+      t.Encode[i] =
+          float(x <= 0.0031308 ? 12.92 * x : 1.055 * std::pow(x, 0.4166666666666667) - 0.055);
+      t.Decode[i] = float(x <= 0.04045 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4));
+    }
+    return t;
+  }();
+  return tables;
+}
+
 const TLumTable& GEncode() {
   return LumTables().Encode;
 }
@@ -62,15 +49,11 @@ const TLumTable& GDecode() {
 }
 
 float EncodeLum(float x) {
-  if (x >= 1.0f) return float((double(x) - 1.0) * TopSlope + 1.0);
-  if (!(x > 0.0f)) return 0.0f;  // the table starts at 0; NaN and negatives read nothing
-  return Interpolate(LumTables().Encode, x);
+  return EncodeLum(LumTables(), x);
 }
 
 float DecodeLum(float v) {
-  if (!(v > 0.0f)) return 0.0f;
-  if (v >= 1.0f) return float((double(v) - 1.0) / TopSlope + 1.0);
-  return Interpolate(LumTables().Decode, v);
+  return DecodeLum(LumTables(), v);
 }
 
 TWhiteBalanceInfo DefaultWhiteBalance() {

@@ -17,14 +17,40 @@ inline constexpr double LumB = 0.0001;
 inline constexpr int TableSize = 16384;
 inline constexpr double TopSlope = 0.44;
 using TLumTable = std::array<float, TableSize + 1>;
+struct TLumTables {
+  TLumTable Encode;
+  TLumTable Decode;
+};
+// Filled once, on first use from any thread. Pixel loops fetch them once and pass them on.
+const TLumTables& LumTables();
 const TLumTable& GEncode();
 const TLumTable& GDecode();
+
+// Linear interpolation in a table for 0 < x < 1, every step rounded to single precision.
+[[gnu::always_inline]] inline float LumInterpolate(const TLumTable& table, float x) {
+  const float p = x * float(TableSize);
+  const int i = int(p);  // x < 1, so i <= TableSize - 1 and i + 1 is inside the table
+  const float f = p - float(i);
+  const float* e = table.data() + i;
+  return e[0] + (e[1] - e[0]) * f;
+}
 
 // Perceptual value of a linear value. Every stage that needs one uses exactly this look-up, rounded
 // to single precision at every step, so all of them agree to the last bit. Callers clamp negative
 // values to 0 first; a negative or NaN value still reads no table and gives 0.
-float EncodeLum(float x);
+[[gnu::always_inline]] inline float EncodeLum(const TLumTables& tables, float x) {
+  if (x >= 1.0f) return float((double(x) - 1.0) * TopSlope + 1.0);
+  if (!(x > 0.0f)) return 0.0f;  // the table starts at 0; NaN and negatives read nothing
+  return LumInterpolate(tables.Encode, x);
+}
 // Linear value of a perceptual value; 0 for 0 or less (and for NaN).
+[[gnu::always_inline]] inline float DecodeLum(const TLumTables& tables, float v) {
+  if (!(v > 0.0f)) return 0.0f;
+  if (v >= 1.0f) return float((double(v) - 1.0) / TopSlope + 1.0);
+  return LumInterpolate(tables.Decode, v);
+}
+// The same with the shared tables.
+float EncodeLum(float x);
 float DecodeLum(float v);
 
 // 3 x 3, row-major, applied to column vectors.

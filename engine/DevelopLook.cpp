@@ -61,30 +61,31 @@ bool HasKelvinGain(const std::array<double, 3>& g) {
   return g[0] != 0;
 }
 
-}  // namespace
-
-float LutAt(const TLut& table, float p) {
-  if (!(p > 0)) return table[0];
-  if (p >= 1) return table[LutSteps] + (p - 1);
-  const float u = p * float(LutSteps);
-  const int j = int(u);  // p < 1, so j <= 4095
-  return table[j] + (table[j + 1] - table[j]) * (u - float(j));
-}
-
-void ApplyLuma(const TLut& table, float& r, float& g, float& b) {
+[[gnu::always_inline]] inline void ApplyLuma(const TLumTables& tables, const TLut& table, float& r, float& g, float& b) {
   const float y = Luminance(r, g, b);
   float y2, k;
   if (y > 1e-6f) {
-    y2 = DecodeLum(LutAt(table, EncodeLum(y)));
+    y2 = DecodeLum(tables, LutAt(table, EncodeLum(tables, y)));
     k = std::min(y2 / y, 64.0f);
   } else {
-    y2 = DecodeLum(table[0]);
+    y2 = DecodeLum(tables, table[0]);
     k = 0;
   }
   const float d = y2 - y * k;
   r = r * k + d;
   g = g * k + d;
   b = b * k + d;
+}
+
+// A channel through its table; negative values read as 0.
+[[gnu::always_inline]] inline float ChannelCurve(const TLumTables& tables, const TLut& table, float v) {
+  return DecodeLum(tables, LutAt(table, EncodeLum(tables, std::max(v, 0.0f))));
+}
+
+}  // namespace
+
+void ApplyLuma(const TLut& table, float& r, float& g, float& b) {
+  ApplyLuma(LumTables(), table, r, g, b);
 }
 
 bool CurveActive(const TCurve& curve) {
@@ -149,17 +150,17 @@ TDevelopLook::TDevelopLook(const TLookSettings& s) {
 
   fMixerSettings = s.Mixer;
   fGradeSettings = s.Grade;
-  fMixer = CreateMixerStage(s.Mixer);
-  fGrade = CreateGradeStage(s.Grade);
+  if (!MixerIsDefault(s.Mixer)) fMixer.emplace(s.Mixer);
+  if (!GradeIsDefault(s.Grade)) fGrade.emplace(s.Grade);
 }
 
-void TDevelopLook::Process(float& r, float& g, float& b) const {
+[[gnu::always_inline]] inline void TDevelopLook::Develop(const TLumTables& tables, float& r, float& g, float& b) const {
   if (fGains) {
     r *= fGainR;
     g *= fGainG;
     b *= fGainB;
   }
-  if (fTone) ApplyLuma(fLut, r, g, b);
+  if (fTone) ApplyLuma(tables, fLut, r, g, b);
   if (fColor) {
     const float y = Luminance(r, g, b);
     const float mx = std::max({r, g, b}), mn = std::min({r, g, b});
@@ -169,19 +170,24 @@ void TDevelopLook::Process(float& r, float& g, float& b) const {
     g = y + (g - y) * factor;
     b = y + (b - y) * factor;
   }
-  if (fLumaCurve) ApplyLuma(fLumaLut, r, g, b);
+  if (fLumaCurve) ApplyLuma(tables, fLumaLut, r, g, b);
   if (fChannelCurves) {
-    r = DecodeLum(LutAt(fChannelLut[0], EncodeLum(std::max(r, 0.0f))));
-    g = DecodeLum(LutAt(fChannelLut[1], EncodeLum(std::max(g, 0.0f))));
-    b = DecodeLum(LutAt(fChannelLut[2], EncodeLum(std::max(b, 0.0f))));
+    r = ChannelCurve(tables, fChannelLut[0], r);
+    g = ChannelCurve(tables, fChannelLut[1], g);
+    b = ChannelCurve(tables, fChannelLut[2], b);
   }
-  if (fMixer) fMixer->Process(r, g, b);
-  if (fGrade) fGrade->Process(r, g, b);
+  if (fMixer) fMixer->Process(tables, r, g, b);
+  if (fGrade) fGrade->Process(tables, r, g, b);
+}
+
+void TDevelopLook::Process(float& r, float& g, float& b) const {
+  Develop(LumTables(), r, g, b);
 }
 
 void TDevelopLook::ProcessAt(float x, float y, float& r, float& g, float& b, float viewZoom) const {
-  Process(r, g, b);
-  if (fGrain) GrainApply(r, g, b, x, y, fGrainAmp, fGrainCell, viewZoom);
+  const TLumTables& tables = LumTables();
+  Develop(tables, r, g, b);
+  if (fGrain) GrainApply(tables, r, g, b, x, y, fGrainAmp, fGrainCell, viewZoom);
 }
 
 bool TDevelopLook::GpuDescribe(TGpuLookDesc& desc) const {

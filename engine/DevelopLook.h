@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <array>
 #include <memory>
+#include <optional>
 
 #include "engine/ColorGrade.h"
 #include "engine/ColorMath.h"
@@ -75,6 +76,9 @@ class TDevelopLook final : public TLook, public TGpuLook {
   bool GpuAddLook(TGpuLookDesc& desc, int& index) const override;
 
  private:
+  // Process with the perceptual tables at hand.
+  void Develop(const TLumTables& tables, float& r, float& g, float& b) const;
+
   bool fGrain;
   float fGrainAmp, fGrainCell;
   float fGainR, fGainG, fGainB;
@@ -87,7 +91,8 @@ class TDevelopLook final : public TLook, public TGpuLook {
   TLut fLumaLut;
   bool fChannelCurves;
   std::array<TLut, 3> fChannelLut;
-  IColorStage fMixer, fGrade;  // none when default
+  std::optional<TMixerStage> fMixer;  // none when default
+  std::optional<TGradeStage> fGrade;
   TMixerSettings fMixerSettings;
   TGradeSettings fGradeSettings;
 };
@@ -115,7 +120,15 @@ IDevelopLook CreateLookFromState(const IEditState& state, const QString& target,
 
 // A table at perceptual value p: entry 0 at or below 0, continued with slope 1 above 1, linear
 // between entries otherwise.
-float LutAt(const TLut& table, float p);
+[[gnu::always_inline]] inline float LutAt(const TLut& table, float p) {
+  constexpr int steps = GpuLutSize - 1;
+  if (!(p > 0)) return table[0];
+  if (p >= 1) return table[steps] + (p - 1);
+  const float u = p * float(steps);
+  const int j = int(u);  // p < 1, so j <= 4095
+  const float* e = table.data() + j;
+  return e[0] + (e[1] - e[0]) * (u - float(j));
+}
 // Changes the luminance through a table keeping the colour ratios; where the gain would pass 64,
 // and for black or negative luminance, the missing luminance is added as neutral grey.
 void ApplyLuma(const TLut& table, float& r, float& g, float& b);
