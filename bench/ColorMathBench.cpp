@@ -26,13 +26,16 @@ void Walk(benchmark::State& st, F f) {
   }
 }
 
+// The inline look-ups pixel loops use, with the tables fetched once.
 void BM_EncodeLum(benchmark::State& st) {
-  Walk(st, EncodeLum);
+  const TLumTables& tables = LumTables();
+  Walk(st, [&tables](float x) { return EncodeLum(tables, x); });
 }
 BENCHMARK(BM_EncodeLum);
 
 void BM_DecodeLum(benchmark::State& st) {
-  Walk(st, DecodeLum);
+  const TLumTables& tables = LumTables();
+  Walk(st, [&tables](float v) { return DecodeLum(tables, v); });
 }
 BENCHMARK(BM_DecodeLum);
 
