@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
+#include <limits>
 
 TSavedWindow CaptureWindowState(const QWidget* window, const TSavedWindow& previous) {
   const bool maximized = window->windowState() & Qt::WindowMaximized;
@@ -28,8 +29,14 @@ TSavedWindow CaptureWindowState(const QWidget* window, const TSavedWindow& previ
 
 void RestoreWindowState(QWidget* window, const TSavedWindow& placement) {
   if (!placement.Valid) return;
-  const QRect rect(placement.Left, placement.Top, placement.Width, placement.Height);
-  if (!QGuiApplication::primaryScreen() || OnAScreen(rect)) window->setGeometry(rect);
+  // A far edge beyond the integer range (a damaged settings file) is off every screen.
+  const bool representable =
+      qint64(placement.Left) + placement.Width <= std::numeric_limits<int>::max() &&
+      qint64(placement.Top) + placement.Height <= std::numeric_limits<int>::max();
+  if (representable) {
+    const QRect rect(placement.Left, placement.Top, placement.Width, placement.Height);
+    if (!QGuiApplication::primaryScreen() || OnAScreen(rect)) window->setGeometry(rect);
+  }
   if (placement.Maximized) window->setWindowState(window->windowState() | Qt::WindowMaximized);
 }
 

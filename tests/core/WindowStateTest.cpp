@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QWidget>
+#include <climits>
 
 namespace {
 
@@ -46,6 +47,16 @@ TEST(WindowState, RestoreAndCapture) {
   EXPECT_TRUE(captured.Valid && captured.Maximized);
   EXPECT_EQ(QRect(captured.Left, captured.Top, captured.Width, captured.Height),
             QRect(40, 50, 700, 500));
+}
+
+TEST(WindowState, RectangleBeyondTheIntegerRangeIsOffScreen) {
+  QWidget window;
+  window.setGeometry(40, 50, 700, 500);
+  for (const TSavedWindow& far : {TSavedWindow{true, INT_MAX - 100, 0, 20000, 500, false},
+                                  TSavedWindow{true, 0, INT_MAX - 100, 700, 20000, false}}) {
+    RestoreWindowState(&window, far);
+    EXPECT_EQ(window.geometry(), QRect(40, 50, 700, 500)) << far.Left << "," << far.Top;
+  }
 }
 
 // A window whose native window can be taken away again, as at shut-down.
