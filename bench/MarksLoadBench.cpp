@@ -8,6 +8,8 @@
 #include "photodata/DopFile.h"
 #include "photodata/MarksLoader.h"
 #include "photodata/PhotoFilter.h"
+#include "photodata/PhotoMarksStore.h"
+#include "photodata/XmpFile.h"
 
 namespace {
 
@@ -94,5 +96,33 @@ void BM_MarksLoaderDelivers10000Photos(benchmark::State& st) {
       benchmark::Counter(double(PhotoCount) * double(st.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_MarksLoaderDelivers10000Photos)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One photo whose .xmp, from another program, holds 40,000 keywords: read and laid over the .dop,
+// then written back as a change of the marks writes it. Both grow with the number of keywords,
+// not with its square.
+void BM_SidecarWith40000Keywords(benchmark::State& st) {
+  constexpr int KeywordCount = 40000;
+  QTemporaryDir dir;
+  const QString photo = dir.filePath(QStringLiteral("DSC_0001.NEF"));
+  QByteArray items;
+  for (int i = 0; i < KeywordCount; ++i)
+    items += "<rdf:li>keyword " + QByteArray::number(i) + "</rdf:li>\n";
+  const QByteArray packet =
+      "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
+      "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description "
+      "rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:subject><rdf:Bag>\n" +
+      items + "</rdf:Bag></dc:subject></rdf:Description></rdf:RDF></x:xmpmeta>";
+  for (auto _ : st) {
+    QFile file(XmpFileFor(photo));
+    if (file.open(QIODevice::WriteOnly)) file.write(packet);
+    file.close();
+    TMarksLoad load;
+    TPhotoMarks marks = LoadPhotoMarks(photo, load);
+    if (marks.Tags.size() != KeywordCount) st.SkipWithError("wrong keywords");
+    marks.Rating = 3;
+    if (!WriteXmpMarks(XmpFileFor(photo), marks)) st.SkipWithError("not written");
+  }
+}
+BENCHMARK(BM_SidecarWith40000Keywords)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -163,7 +163,7 @@ TDopLoad LoadDopMarks(const QString& photoPath, TPhotoMarks& marks, std::int64_t
     marks.Notes = StringOf(*meta, "notes");
     if (const TJson* tags = MemberOf(*meta, "tags"); tags && tags->is_array()) {
       for (const TJson& tag : *tags) {
-        if (tag.is_string()) marks.AddTag(JsonQString(tag));
+        if (tag.is_string()) marks.Tags.append(JsonQString(tag));
       }
     }
     marks.Normalize();

@@ -1,5 +1,6 @@
 #include "photodata/PhotoMarks.h"
 
+#include <QSet>
 #include <algorithm>
 
 #include "core/TextFold.h"
@@ -65,8 +66,17 @@ void TPhotoMarks::RemoveTag(const QString& text) {
 void TPhotoMarks::Normalize() {
   Rating = std::clamp(Rating, 0, MaxRating);
   Notes.truncate(MaxNotesLength);
+  // What AddTag of each former tag in order gives, with the tags seen so far kept by their folded
+  // form: a sidecar from outside may hold many thousands of tags, which one HasTag per tag would
+  // take minutes to check.
   const QStringList former = std::move(Tags);
   Tags.clear();
-  for (const QString& tag : former)
-    AddTag(tag);
+  QSet<QString> seen;
+  for (const QString& text : former) {
+    const QString tag = NormalizeTag(text);
+    const QString key = AsciiLower(tag);
+    if (tag.isEmpty() || seen.contains(key)) continue;
+    seen.insert(key);
+    Tags.append(tag);
+  }
 }

@@ -18,11 +18,8 @@ void LayOver(TPhotoMarks& marks, const TXmpMarks& xmp) {
     }
   }
   if (xmp.HasLabel) marks.Color = xmp.Color;
-  if (xmp.HasTags) {
-    marks.Tags.clear();
-    for (const QString& tag : xmp.Tags)
-      marks.AddTag(tag);
-  }
+  // Normalize, which the caller runs next, cleans the keywords and drops later duplicates.
+  if (xmp.HasTags) marks.Tags = xmp.Tags;
 }
 
 }  // namespace

@@ -19,16 +19,21 @@ int Depth(const TXmlNode* node) {
   return depth;
 }
 
-// The white space from the last line break in front of the node: its indentation, or a null text.
+// The white space from the last line break in front of the parent's child at the index: its
+// indentation, or a null text.
+QString IndentAt(const TXmlNode& parent, std::size_t index) {
+  if (index == 0) return {};
+  const TXmlNode& before = *parent.Children()[index - 1];
+  if (!IsIndentation(before)) return {};
+  return before.Value().mid(before.Value().lastIndexOf(u'\n'));
+}
+
 QString IndentBefore(const TXmlNode* node) {
   const TXmlNode* parent = node->Parent();
   if (!parent) return {};
   const auto& siblings = parent->Children();
-  for (std::size_t i = 1; i < siblings.size(); ++i) {
-    if (siblings[i].get() != node) continue;
-    const TXmlNode& before = *siblings[i - 1];
-    if (!IsIndentation(before)) return {};
-    return before.Value().mid(before.Value().lastIndexOf(u'\n'));
+  for (std::size_t i = 0; i < siblings.size(); ++i) {
+    if (siblings[i].get() == node) return IndentAt(*parent, i);
   }
   return {};
 }
@@ -142,9 +147,15 @@ TXmlNode* TXmlNode::AddElement(const QString& namespaceUri, const QString& prefe
   element->fNamespace = namespaceUri;
   if (declare) element->SetAttribute(QStringLiteral("xmlns:") + prefix, namespaceUri);
 
-  // Indent like the last child element; in an element without any, one step deeper than it.
-  const std::vector<TXmlNode*> elements = ChildElements();
-  QString indent = elements.empty() ? QString() : IndentBefore(elements.back());
+  // Indent like the last child element; in an element without any, one step deeper than it. The
+  // last element is looked for from the end, so adding many elements in a row stays linear.
+  QString indent;
+  for (std::size_t i = fChildren.size(); i-- > 0;) {
+    if (fChildren[i]->fKind == xnElement) {
+      indent = IndentAt(*this, i);
+      break;
+    }
+  }
   const QString own = IndentBefore(this);
   if (indent.isNull() && !own.isNull()) {
     const qsizetype step = std::max<qsizetype>(1, (own.size() - 1) / std::max(1, Depth(this)));
