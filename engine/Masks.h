@@ -37,9 +37,8 @@ struct TBrushStroke {
 //   radial      centre X1, Y1; radii RX, RY along its own axes; Angle in degrees; Feather;
 //   brush       Strokes, painted in order;
 //   luminosity  lightness bounds X1 (lower) and X2 (upper), 0..1; Feather;
-//   color       centre hue X1 (degrees), hue half-width X2 (1..120), minimum saturation Y1;
-//   Feather; subject     a DataW x DataH coverage grid (0 outside, 255 inside) as coverage text in
-//   Data.
+//   color       centre hue X1 (degrees), half-width X2 (1..120), minimum saturation Y1; Feather;
+//   subject     a DataW x DataH coverage grid (0 outside, 255 inside) as coverage text in Data.
 struct TMaskComponent {
   TMaskKind Kind = mkLinear;
   TMaskOp Op = moAdd;  // how it combines with the components before it; unused for the first
