@@ -188,7 +188,9 @@ TDopLoad LoadDopEdit(const QString& photoPath, IEditState& state) {
 void SaveDopMarks(const QString& photoPath, const TPhotoMarks& marks, std::int64_t xmpTime) {
   TPhotoMarks normal = marks;
   normal.Normalize();
-  std::optional<TJson> root = OpenForWrite(photoPath, normal.IsEmpty());
+  // A recorded .xmp time is content too: without it an .xmp whose values were just cleared would
+  // be laid over the marks again at the next load.
+  std::optional<TJson> root = OpenForWrite(photoPath, normal.IsEmpty() && xmpTime <= 0);
   if (!root) return;
 
   if (const TJson* meta = MemberOf(*root, "meta"); !meta || !meta->is_object()) {

@@ -48,7 +48,8 @@ TDopLoad LoadDopMarks(const QString& photoPath, TPhotoMarks& marks, std::int64_t
 // The state of "edit", or the shared empty state. Raises EConvertError as above for "format".
 TDopLoad LoadDopEdit(const QString& photoPath, IEditState& state);
 
-// Rewrite "meta" and "xmp" (absent for a time of 0 or less). Empty marks make no new file. Raise
+// Rewrite "meta" and "xmp" (absent for a time of 0 or less). Empty marks without an .xmp time make
+// no new file. Raise
 // EDopTooNew for a newer format and EInOutError when the file cannot be written.
 void SaveDopMarks(const QString& photoPath, const TPhotoMarks& marks, std::int64_t xmpTime);
 // Rewrite "edit"; no state or an empty one removes it.

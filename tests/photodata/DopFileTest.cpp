@@ -133,9 +133,15 @@ TEST(DopFileTest, MarksAndEditsRoundTripAndKeepMemberOrder) {
 TEST(DopFileTest, EmptyContentMakesNoFileButClearsAnExistingOne) {
   TTempFolder folder;
   const QString photo = MakePhoto(folder);
-  SaveDopMarks(photo, TPhotoMarks::None(), 5);
+  SaveDopMarks(photo, TPhotoMarks::None(), 0);
   SaveDopEdit(photo, EmptyEditState());
   EXPECT_FALSE(folder.Exists(QStringLiteral("IMG_1.NEF.dop")));
+  // An .xmp time is recorded even for empty marks.
+  SaveDopMarks(photo, TPhotoMarks::None(), 5);
+  TPhotoMarks marks;
+  std::int64_t xmpTime = 0;
+  EXPECT_EQ(LoadDopMarks(photo, marks, xmpTime), dlLoaded);
+  EXPECT_EQ(xmpTime, 5);
 
   folder.Write(
       QStringLiteral("IMG_1.NEF.dop"),

@@ -230,6 +230,23 @@ TEST(PhotoMarksStore, SaveWithXmpWritingOffRecordsTheUntouchedXmp) {
   EXPECT_TRUE(load.FromXmp);
 }
 
+// Clearing the marks another program's .xmp gave a photo without .dop: the .dop that records the
+// .xmp's time is made all the same, or the cleared marks would come back from the .xmp.
+TEST(PhotoMarksStore, ClearingMarksTakenFromAnUntouchedXmpSticks) {
+  TWriteXmp writeXmp(false);
+  TTempFolder folder;
+  const QString photo = folder.File(Photo);
+  folder.Write(Xmp, XmpPacket("xmp:Rating=\"5\""));
+  TMarksLoad load;
+  ASSERT_EQ(LoadPhotoMarks(photo, load).Rating, 5);
+
+  bool xmpWritten = false;
+  SavePhotoMarks(photo, TPhotoMarks::None(), xmpWritten);
+  EXPECT_EQ(StoredXmpTime(photo), FileTimeMs(folder.File(Xmp)));
+  EXPECT_TRUE(LoadPhotoMarks(photo, load).IsEmpty());
+  EXPECT_FALSE(load.FromXmp);
+}
+
 TEST(PhotoMarksStore, SaveOverAnUnusableXmpStillWritesTheDop) {
   TWriteXmp writeXmp(true);
   TTempFolder folder;
