@@ -29,7 +29,9 @@ double RadialValue(const TMaskEvaluator::TPart& p, double x, double y) {
   const double dx = x - p.CX, dy = y - p.CY;
   const double u = (dx * p.Cos + dy * p.Sin) * p.InvRX;
   const double w = (-dx * p.Sin + dy * p.Cos) * p.InvRY;
-  const double d = std::sqrt(u * u + w * w);
+  const double d2 = u * u + w * w;
+  if (d2 >= 1) return 0;  // outside: no square root needed
+  const double d = std::sqrt(d2);
   return d <= p.Inner ? 1 : (d >= 1 ? 0 : Smooth(1 - (d - p.Inner) / (1 - p.Inner)));
 }
 

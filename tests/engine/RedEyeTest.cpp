@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <numbers>
 
@@ -150,25 +151,26 @@ TEST(RedEye, DetectionFindsTheRedPupilAroundTheClick) {
   EXPECT_FALSE(DetectRedEye(img.Image(), 0.083, 0.25, spot));
   EXPECT_EQ(spot.Radius, 0);
 
-  // The region stops 60 pixels from the click: a long bar is cut there and then too wide.
-  TImage bar(1000, 800);
-  bar.Block(300, 400, 200, 4);
-  ASSERT_FALSE(DetectRedEye(bar.Image(), 0.4, 0.5, spot));
-  // A region may span a tenth of the width, across or down, and no more.
-  TImage stripe(1000, 800);
-  stripe.Block(370, 400, 101, 4);
-  EXPECT_TRUE(DetectRedEye(stripe.Image(), 0.42, 0.5, spot));
-  stripe.Block(471, 400, 1, 4);
-  EXPECT_FALSE(DetectRedEye(stripe.Image(), 0.42, 0.5, spot));
-  TImage column(1000, 800);
-  column.Block(420, 350, 4, 102);
-  EXPECT_FALSE(DetectRedEye(column.Image(), 0.42, 0.5, spot));
-  // 3 red pixels are too few; 4 are enough.
-  TImage few(1000, 800);
-  few.Block(500, 400, 3, 1);
-  EXPECT_FALSE(DetectRedEye(few.Image(), 0.5, 0.5, spot));
-  few.Block(500, 401, 1, 1);
-  EXPECT_TRUE(DetectRedEye(few.Image(), 0.5, 0.5, spot));
+  // Regions around a click at (420, 400): blocks of red pixels (x, y, w, h).
+  struct TCase {
+    const char* Name;
+    std::vector<std::array<int, 4>> Blocks;
+    bool Found;
+  };
+  const TCase cases[] = {
+      {"a long bar, cut 60 pixels from the click and then too wide", {{300, 400, 200, 4}}, false},
+      {"a tenth of the width across", {{370, 400, 101, 4}}, true},
+      {"one pixel more", {{370, 400, 102, 4}}, false},
+      {"more than a tenth of the width down", {{420, 350, 4, 102}}, false},
+      {"3 pixels", {{420, 400, 3, 1}}, false},
+      {"4 pixels, joined diagonally", {{420, 400, 3, 1}, {423, 401, 1, 1}}, true},
+  };
+  for (const TCase& c : cases) {
+    TImage region(1000, 800);
+    for (const auto& b : c.Blocks)
+      region.Block(b[0], b[1], b[2], b[3]);
+    EXPECT_EQ(DetectRedEye(region.Image(), 0.42, 0.5, spot), c.Found) << c.Name;
+  }
 
   // Of two separate blobs of equal score, the upper one wins.
   TImage two(1000, 800);
