@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <limits>
 #include <map>
+#include <unordered_map>
 #include <vector>
 
 #include "core/KelvoError.h"
@@ -225,11 +226,13 @@ class TTreeBuilder : public nlohmann::json_sax<TJson> {
   }
   bool end_object() override {
     fStack.pop_back();
+    fMemberIndex.pop_back();
     return true;
   }
   bool start_array(std::size_t) override { return Open(TJson::array()); }
   bool end_array() override {
     fStack.pop_back();
+    fMemberIndex.pop_back();
     return true;
   }
   bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) override {
@@ -248,10 +251,17 @@ class TTreeBuilder : public nlohmann::json_sax<TJson> {
       parent.push_back(std::move(v));
       return &parent.back();
     }
-    // A later member of the same name replaces the earlier one.
-    TJson& slot = parent[fKey];
-    slot = std::move(v);
-    return &slot;
+    // A later member of the same name replaces the earlier one. The object's own look-up walks
+    // all members, which would make a large object take quadratic time.
+    auto& members = static_cast<TJson::object_t::Container&>(parent.get_ref<TJson::object_t&>());
+    const auto [known, added] = fMemberIndex.back().try_emplace(fKey, members.size());
+    if (!added) {
+      TJson& slot = members[known->second].second;
+      slot = std::move(v);
+      return &slot;
+    }
+    members.emplace_back(fKey, std::move(v));
+    return &members.back().second;
   }
   bool Add(TJson v) { return Insert(std::move(v)) != nullptr; }
   bool AddNumber(TJson v) {
@@ -265,11 +275,14 @@ class TTreeBuilder : public nlohmann::json_sax<TJson> {
       return false;
     }
     fStack.push_back(Insert(std::move(container)));
+    fMemberIndex.emplace_back();
     return true;
   }
 
   TJson fRoot;
   std::vector<TJson*> fStack;
+  // Per open container: the position of each member name (empty for arrays).
+  std::vector<std::unordered_map<std::string, size_t>> fMemberIndex;
   std::string fKey;
   std::string fError;
   std::map<size_t, std::string> fOverflowing;

@@ -104,6 +104,22 @@ TEST(Json, NumberLiteralsIgnoreTheLocale) {
   EXPECT_EQ(JsonToUtf8(tree, JsonCompact), text);
 }
 
+TEST(Json, LargeObjectsKeepOrderAndTheLastOfEachName) {
+  const int count = 100000;
+  std::string text = "{";
+  for (int i = 0; i < count; ++i)
+    text += "\"k" + std::to_string(i) + "\":" + std::to_string(i) + ",";
+  text += R"("k7":"again","nested":{"a":[{"a":1},{"a":2,"a":3}],"b":0,"a":4}})";
+  const TJson tree = ParseJson(std::string_view(text));
+  ASSERT_EQ(tree.size(), size_t(count) + 1);
+  EXPECT_EQ(tree.begin().key(), "k0");
+  EXPECT_EQ(std::next(tree.begin(), 7).key(), "k7");  // the later value, in the first one's place
+  EXPECT_EQ(tree["k7"], "again");
+  EXPECT_EQ(JsonToUtf8(tree["nested"], JsonCompact), R"({"a":4,"b":0})");
+  const TJson list = ParseJson(std::string_view(R"([{"a":[{"a":1},{"a":2,"a":3}]}])"));
+  EXPECT_EQ(JsonToUtf8(list, JsonCompact), R"([{"a":[{"a":1},{"a":3}]}])");
+}
+
 TEST(Json, ParseRules) {
   EXPECT_EQ(ParseJson(std::string_view("\xEF\xBB\xBF{\"a\":1,\"a\":2}"))["a"], 2);
   const TJson tree = ParseJson(QStringLiteral("{\"s\":\"\\u00e9\"}"));
