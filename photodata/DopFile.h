@@ -49,8 +49,7 @@ TDopLoad LoadDopMarks(const QString& photoPath, TPhotoMarks& marks, std::int64_t
 TDopLoad LoadDopEdit(const QString& photoPath, IEditState& state);
 
 // Rewrite "meta" and "xmp" (absent for a time of 0 or less). Empty marks without an .xmp time make
-// no new file. Raise
-// EDopTooNew for a newer format and EInOutError when the file cannot be written.
+// no new file. Raise EDopTooNew for a newer format and EInOutError when the file cannot be written.
 void SaveDopMarks(const QString& photoPath, const TPhotoMarks& marks, std::int64_t xmpTime);
 // Rewrite "edit"; no state or an empty one removes it.
 void SaveDopEdit(const QString& photoPath, const IEditState& state);

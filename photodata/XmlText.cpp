@@ -195,7 +195,7 @@ class TXmlWriter {
         fWriter.writeEndElement();
         break;
       case xnText:
-        fWriter.writeCharacters(XmlChars(node.fValue));
+        WriteText(XmlChars(node.fValue));
         break;
       case xnCData:
         fWriter.writeCDATA(node.fValue);
@@ -210,6 +210,18 @@ class TXmlWriter {
   }
 
  private:
+  // A carriage return written as it is would be read back as a line feed, so it goes as the
+  // character reference it was read from.
+  void WriteText(const QString& text) {
+    qsizetype start = 0;
+    for (qsizetype cr = text.indexOf(u'\r'); cr >= 0; cr = text.indexOf(u'\r', start)) {
+      fWriter.writeCharacters(text.mid(start, cr - start));
+      fWriter.writeEntityReference(QStringLiteral("#13"));
+      start = cr + 1;
+    }
+    fWriter.writeCharacters(text.mid(start));
+  }
+
   // XML 1.0 holds no control characters but tab and line breaks, no lone surrogates and neither
   // U+FFFE nor U+FFFF; a tag may hold them, so they are left out rather than make the file
   // unreadable.

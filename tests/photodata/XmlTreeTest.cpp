@@ -21,6 +21,7 @@ TEST(XmlTreeTest, UnchangedTreeIsWrittenAsItWasRead) {
       "<a:r b=\"1\" xmlns:a=\"urn:a\" xml:lang=\"en\">\n"
       "  <e/><f></f><g  x=\"&lt;&amp;&quot;\"\n   y=\"2\">t &lt;&amp;&gt; \xC3\xA9</g>\n"
       "  <!-- note --><?pi data?><![CDATA[<raw>]]>\n"
+      "  <h>1&#13;\n2&#xD;</h>\n"
       "</a:r>";
   const auto root = Parse(text);
   ASSERT_TRUE(root);
@@ -30,6 +31,7 @@ TEST(XmlTreeTest, UnchangedTreeIsWrittenAsItWasRead) {
                 "<a:r b=\"1\" xmlns:a=\"urn:a\" xml:lang=\"en\">\n"
                 "  <e/><f></f><g x=\"&lt;&amp;&quot;\" y=\"2\">t &lt;&amp;&gt; \xC3\xA9</g>\n"
                 "  <!-- note --><?pi data?><![CDATA[<raw>]]>\n"
+                "  <h>1&#13;\n2&#13;</h>\n"
                 "</a:r>"));
 }
 
