@@ -43,7 +43,7 @@ TBrushStroke PaintedStroke(double x, double y, int points, int seed) {
   TBrushStroke s = NewBrushStroke(bsCircle, 0.03, 0.5, false, x, y);
   s.Points.clear();
   for (int i = 0; i < points; ++i) {
-    s.Points.push_back(x + 0.25 * i / points);
+    s.Points.push_back(x + 0.0008 * i);  // a longer stroke only adds points at its end
     s.Points.push_back(y + 0.05 * std::sin(i * 0.21 + seed));
   }
   return s;
@@ -141,7 +141,9 @@ void BM_MaskedLookBuildDuringDrag(benchmark::State& st) {
   std::vector<IEditState> states;
   for (int points = 300; points < 700; ++points)
     states.push_back(BenchState(true, points));
-  size_t i = 0;
+  // The drag starts with the stroke as the cache already holds it.
+  CreateLookWithMasks(states[0], {}, FrameW, FrameH, TWhiteBalanceInfo{});
+  size_t i = 1;
   for (auto _ : st) {
     if (!cached) BrushCacheClear();
     const IDevelopLook look =

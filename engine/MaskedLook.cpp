@@ -99,7 +99,7 @@ IDevelopLook CreateLookWithMasks(const IEditState& state, const QStringList& dis
   if (sized && !disabled.contains(RedEyeKey))
     redEye =
         CreateRedEyeStage(RedEyeFromJson(state->Text(RedEyeKey, {})), nativeWidth, nativeHeight);
-  std::vector<TMaskPart> parts;
+  std::vector<TMaskedLook::TMaskPart> parts;
   if (sized) {
     for (const TMask& mask : MasksFromJson(state->Text(MasksKey, {}))) {
       const QString target = "m" + QString::number(mask.Id);

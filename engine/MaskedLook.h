@@ -11,15 +11,15 @@
 // blended in by the mask's strength, the red tint of the shown mask, and red-eye removal last.
 // Masks select pixels by the pixel as it came in, before the global look changed it.
 
-// One mask taking part in the look.
-struct TMaskPart {
-  TMaskEvaluator Evaluator;
-  IDevelopLook Look;  // of target "m" + id; none for a shown mask without local settings
-  bool Show = false;  // tinted red
-};
-
 class TMaskedLook final : public TLook, public TGpuLook {
  public:
+  // One mask taking part in the look.
+  struct TMaskPart {
+    TMaskEvaluator Evaluator;
+    IDevelopLook Look;  // of target "m" + id; none for a shown mask without local settings
+    bool Show = false;  // tinted red
+  };
+
   TMaskedLook(IDevelopLook global, std::vector<TMaskPart> parts, IRedEyeStage redEye);
 
   // The global look alone: no masks, no red eye, no grain.

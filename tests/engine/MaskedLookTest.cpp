@@ -273,7 +273,7 @@ TEST(MaskedLook, DescribesItselfWholeForTheGpu) {
   EXPECT_EQ(index, -1);
 
   // A 33rd mask is too many.
-  std::vector<TMaskPart> parts;
+  std::vector<TMaskedLook::TMaskPart> parts;
   for (int i = 0; i < 33; ++i)
     parts.push_back({TMaskEvaluator(LeftMask(i + 1), W, H, {}), nullptr, true});
   const TMaskedLook many(CreateLookFromState(State({Num("g.exposure", 1)}), "g", {}), parts,
