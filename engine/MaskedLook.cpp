@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/ColorGrade.h"
+#include "engine/DevelopTypes.h"
 #include "engine/MasksJson.h"
 
 namespace {
@@ -102,7 +103,7 @@ IDevelopLook CreateLookWithMasks(const IEditState& state, const QStringList& dis
   std::vector<TMaskedLook::TMaskPart> parts;
   if (sized) {
     for (const TMask& mask : MasksFromJson(state->Text(MasksKey, {}))) {
-      const QString target = "m" + QString::number(mask.Id);
+      const QString target = MaskTargetKey(mask.Id);
       IDevelopLook local = CreateLookFromState(state, target, disabled);
       const bool shown = mask.Id == shownMaskId;
       if ((!local && !shown) || mask.Components.empty()) continue;
