@@ -16,6 +16,13 @@
 
 namespace {
 
+// The members of an object as the vector they are kept in (ordered_map hides its index operator).
+TJson::object_t::Container& Members(TJson& object) {
+  return static_cast<TJson::object_t::Container&>(object.get_ref<TJson::object_t&>());
+}
+
+TJson& MemberAt(TJson& object, size_t position) { return Members(object)[position].second; }
+
 // Binary subtype that marks a node holding the literal text of a number.
 constexpr std::uint64_t NumberLiteralSubtype = 0x4E;
 
@@ -253,15 +260,14 @@ class TTreeBuilder : public nlohmann::json_sax<TJson> {
     }
     // A later member of the same name replaces the earlier one. The object's own look-up walks
     // all members, which would make a large object take quadratic time.
-    auto& members = static_cast<TJson::object_t::Container&>(parent.get_ref<TJson::object_t&>());
-    const auto [known, added] = fMemberIndex.back().try_emplace(fKey, members.size());
-    if (!added) {
-      TJson& slot = members[known->second].second;
-      slot = std::move(v);
-      return &slot;
+    const auto [known, added] = fMemberIndex.back().try_emplace(fKey, parent.size());
+    if (added) {
+      JsonAppendMember(parent, fKey, std::move(v));
+      return &MemberAt(parent, parent.size() - 1);
     }
-    members.emplace_back(fKey, std::move(v));
-    return &members.back().second;
+    TJson& slot = MemberAt(parent, known->second);
+    slot = std::move(v);
+    return &slot;
   }
   bool Add(TJson v) { return Insert(std::move(v)) != nullptr; }
   bool AddNumber(TJson v) {
@@ -375,6 +381,11 @@ std::string FormatJsonFloat(double value) {
     out += digits.substr(0, size_t(pointPos)) + "." + digits.substr(size_t(pointPos));
   }
   return out;
+}
+
+void JsonAppendMember(TJson& object, std::string name, TJson value) {
+  if (object.is_null()) object = TJson::object();
+  Members(object).emplace_back(std::move(name), std::move(value));
 }
 
 QString JsonQString(const TJson& value) {

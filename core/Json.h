@@ -50,6 +50,10 @@ std::string JsonNumberText(const TJson& value);
 // ".0" appended to a whole number: 25 is "25.0", 0.00001 is "1E-5".
 std::string FormatJsonFloat(double value);
 
+// Appends a member to an object (a null tree becomes one) that does not hold that name yet. Unlike
+// operator[], it does not walk all members first, so building a large object takes linear time.
+void JsonAppendMember(TJson& object, std::string name, TJson value);
+
 inline TJson JsonString(const QString& text) { return TJson(text.toStdString()); }
 // The string of a string node; empty for any other node.
 QString JsonQString(const TJson& value);

@@ -131,17 +131,27 @@ QList<TPrefDef> PrefsOfSection(const QString& section) {
 }
 
 qsizetype TPreferences::IndexOf(const QString& key) const {
-  for (qsizetype i = 0; i < fValues.size(); ++i)
-    if (fValues[i].first == key) return i;
-  return -1;
+  return fPositions.value(key, -1);
 }
 
 void TPreferences::Store(const QString& key, qint32 value) {
   const qsizetype i = IndexOf(key);
-  if (i >= 0)
+  if (i >= 0) {
     fValues[i].second = value;
-  else
-    fValues.append({key, value});
+    return;
+  }
+  fPositions.insert(key, fValues.size());
+  fValues.append({key, value});
+}
+
+void TPreferences::Clear() {
+  fValues.clear();
+  fPositions.clear();
+}
+
+void TPreferences::Assign(const TPreferences& source) {
+  fValues = source.fValues;
+  fPositions = source.fPositions;
 }
 
 qint32 TPreferences::Int(const QString& key) const {
@@ -165,7 +175,11 @@ bool TPreferences::IsDefault(const QString& key) const {
 
 void TPreferences::Reset(const QString& key) {
   const qsizetype i = IndexOf(key);
-  if (i >= 0) fValues.removeAt(i);
+  if (i < 0) return;
+  fValues.removeAt(i);
+  fPositions.remove(key);
+  for (qsizetype k = i; k < fValues.size(); ++k)
+    fPositions[fValues[k].first] = k;
 }
 
 bool TPreferences::SameAs(const TPreferences& other) const {
@@ -197,6 +211,6 @@ void TPreferences::LoadFrom(const TJson& object) {
 TJson TPreferences::ToJson() const {
   TJson object = TJson::object();
   for (const auto& [key, value] : fValues)
-    object[key.toStdString()] = value;
+    JsonAppendMember(object, key.toStdString(), value);
   return object;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -84,9 +85,9 @@ class TPreferences {
   // These three use the key exactly as given (same letter case).
   bool IsDefault(const QString& key) const;
   void Reset(const QString& key);
-  void Clear() { fValues.clear(); }
+  void Clear();
 
-  void Assign(const TPreferences& source) { fValues = source.fValues; }
+  void Assign(const TPreferences& source);
   bool SameAs(const TPreferences& other) const;
   int Count() const { return int(fValues.size()); }
 
@@ -102,4 +103,6 @@ class TPreferences {
 
   // In order of storing, so a file read and written again keeps its order.
   QList<std::pair<QString, qint32>> fValues;
+  // The position of each key in fValues: a file may hold any number of unregistered keys.
+  QHash<QString, qsizetype> fPositions;
 };

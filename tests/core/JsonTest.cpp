@@ -118,6 +118,10 @@ TEST(Json, LargeObjectsKeepOrderAndTheLastOfEachName) {
   EXPECT_EQ(JsonToUtf8(tree["nested"], JsonCompact), R"({"a":4,"b":0})");
   const TJson list = ParseJson(std::string_view(R"([{"a":[{"a":1},{"a":2,"a":3}]}])"));
   EXPECT_EQ(JsonToUtf8(list, JsonCompact), R"([{"a":[{"a":1},{"a":3}]}])");
+  TJson built;
+  JsonAppendMember(built, "b", 1);
+  JsonAppendMember(built, "a", 2);
+  EXPECT_EQ(JsonToUtf8(built, JsonCompact), R"({"b":1,"a":2})");
 }
 
 TEST(Json, ParseRules) {

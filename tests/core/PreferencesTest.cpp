@@ -97,6 +97,36 @@ TEST(Preferences, LoadFromKeepsValidNonDefaultsAndUnknownKeys) {
   EXPECT_EQ(prefs.Count(), 0);
 }
 
+TEST(Preferences, ManyUnregisteredKeysSurviveLoadResetAndWrite) {
+  const int count = 100000;
+  std::string text = "{";
+  for (int i = 0; i < count; ++i)
+    text += "\"k" + std::to_string(i) + "\":" + std::to_string(i) + ",";
+  text += R"("k5":-5,"performance.thumbWorkers":6})";
+  TPreferences prefs;
+  prefs.LoadFrom(ParseJson(std::string_view(text)));
+  EXPECT_EQ(prefs.Count(), count + 1);
+  prefs.Reset("k3");
+  EXPECT_TRUE(prefs.IsDefault("k3"));
+  EXPECT_FALSE(prefs.IsDefault("k4"));
+  prefs.SetInt(PrefThumbWorkers, 7);  // found at its place after the removal
+  EXPECT_EQ(prefs.Int(PrefThumbWorkers), 7);
+
+  const TJson json = prefs.ToJson();
+  ASSERT_EQ(json.size(), size_t(count));
+  EXPECT_EQ(std::next(json.begin(), 3).key(), "k4");
+  EXPECT_EQ(std::next(json.begin(), 4).value(), -5);  // the later k5, in the first one's place
+  EXPECT_EQ(std::prev(json.end()).key(), PrefThumbWorkers);
+  EXPECT_EQ(json.back(), 7);
+
+  TPreferences copy;
+  copy.Assign(prefs);
+  copy.Reset("k0");
+  copy.SetInt(PrefThumbWorkers, 3);
+  EXPECT_EQ(copy.Count(), count - 2);
+  EXPECT_EQ(prefs.Int(PrefThumbWorkers), 7);
+}
+
 TEST(Preferences, LoadFromRaisesOnNumbersThatAreNotWholeInt32) {
   for (const char* text : {R"({"performance.thumbWorkers": 1.5})", R"({"x": 1E3})", R"({"x": 2.0})",
                            R"({"x": 2147483648})"}) {
