@@ -94,15 +94,21 @@ TLookSettings RandomSettings(TRandom& rnd) {
 // One channel: mostly 0..1, also above 1, tiny, negative, on table steps and not finite.
 float Channel(TRandom& rnd) {
   const float inf = std::numeric_limits<float>::infinity();
-  const float specials[] = {0,    -0.0f, 1,     std::nanf(""), inf,  -inf,   1e-6f,
-                            1e-40f, 64,  1e30f, 0.0031308f,    0.04045f, 0.99999994f};
+  const float specials[] = {0,      -0.0f, 1,     std::nanf(""), inf,      -inf,       1e-6f,
+                            1e-40f, 64,    1e30f, 0.0031308f,    0.04045f, 0.99999994f};
   switch (rnd.Next() % 8) {
-    case 0: return specials[rnd.Next() % std::size(specials)];
-    case 1: return float(rnd.Uniform(-0.5, 0));
-    case 2: return float(std::exp(rnd.Uniform(-20, 0)));
-    case 3: return float(rnd.Uniform(0, 4));
-    case 4: return float(int(rnd.Next() % 16385)) / 16384;
-    default: return float(rnd.Uniform(0, 1));
+    case 0:
+      return specials[rnd.Next() % std::size(specials)];
+    case 1:
+      return float(rnd.Uniform(-0.5, 0));
+    case 2:
+      return float(std::exp(rnd.Uniform(-20, 0)));
+    case 3:
+      return float(rnd.Uniform(0, 4));
+    case 4:
+      return float(int(rnd.Next() % 16385)) / 16384;
+    default:
+      return float(rnd.Uniform(0, 1));
   }
 }
 
