@@ -1,6 +1,7 @@
 #include "core/FileUtils.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -8,6 +9,7 @@
 #include <QFileInfo>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
 #include "core/KelvoError.h"
 
@@ -19,11 +21,14 @@ void RaiseSystemError(const QString& what, const QString& fileName, int error) {
 
 namespace {
 
-// Writes the whole buffer and syncs it to disk before the file is closed.
-void WriteSynced(const QString& fileName, const QByteArray& bytes) {
+// Writes the whole buffer and syncs it to disk before the file is closed. With a mode (the
+// permissions of the file it will replace) the new file takes that mode; a failure to set it is
+// ignored, as a replace ignores failures to carry over the old file's attributes.
+void WriteSynced(const QString& fileName, const QByteArray& bytes, std::optional<mode_t> mode) {
   const QByteArray path = QFile::encodeName(fileName);
   const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) RaiseSystemError(QStringLiteral("Cannot create file"), fileName, errno);
+  if (mode) (void)::fchmod(fd, *mode);
   const char* data = bytes.constData();
   qsizetype left = bytes.size();
   while (left > 0) {
@@ -53,8 +58,6 @@ void SyncFolder(const QString& folder) {
   ::fsync(fd);
   ::close(fd);
 }
-
-bool Exists(const QByteArray& path) { return ::access(path.constData(), F_OK) == 0; }
 
 // Keeps the current file under the backup name without a moment in which the file is missing:
 // the backup is a second name of the same data, made before the new file is renamed over it.
@@ -93,10 +96,12 @@ void WriteBytesAtomic(const QString& fileName, const QByteArray& bytes, bool kee
 
   const QString tmpName = fileName + QStringLiteral(".tmp");
   const QString backupName = fileName + QStringLiteral(".bak");
-  WriteSynced(tmpName, bytes);
-
   const QByteArray target = QFile::encodeName(fileName);
-  const bool existed = Exists(target);
+  struct stat previous {};
+  const bool existed = ::stat(target.constData(), &previous) == 0;
+  WriteSynced(tmpName, bytes,
+              existed ? std::optional<mode_t>(previous.st_mode & 0777) : std::nullopt);
+
   if (existed && keepBackup) MakeBackup(fileName, backupName);
   if (::rename(QFile::encodeName(tmpName).constData(), target.constData()) != 0)
     RaiseSystemError(QStringLiteral("Cannot replace file"), fileName, errno);

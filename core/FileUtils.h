@@ -16,8 +16,9 @@ QString KelvoDataFolder();
 // Writes a whole text file as UTF-8 so that a reader sees either the old or the new content, never
 // a missing or partial file: the text goes to fileName + ".tmp", is synced, and is renamed over the
 // file. With keepBackup the previous file stays as fileName + ".bak" (a hard link made before the
-// rename); without it an older ".bak" is deleted. Missing folders are created. Raises EInOutError
-// with the system's message; the ".tmp" file is then left behind and the file keeps its content.
+// rename); without it an older ".bak" is deleted. The new file keeps the permissions of the one
+// it replaces. Missing folders are created. Raises EInOutError with the system's message; the
+// ".tmp" file is then left behind and the file keeps its content.
 void WriteTextAtomic(const QString& fileName, const QString& text, bool keepBackup,
                      bool withByteOrderMark);
 

@@ -74,6 +74,20 @@ TEST(WriteTextAtomic, WithoutBackupDeletesAnOlderBak) {
   EXPECT_FALSE(dir.Exists("p.dop.bak"));
 }
 
+TEST(WriteTextAtomic, ReplacedFileKeepsItsPermissions) {
+  TTempFolder dir;
+  const QByteArray path = QFile::encodeName(dir.File("p.xmp"));
+  for (const mode_t mode : {0600, 0664}) {
+    dir.Write("p.xmp", "old");
+    ASSERT_EQ(::chmod(path.constData(), mode), 0);
+    WriteTextAtomic(dir.File("p.xmp"), "new", true, false);
+    struct stat st {};
+    ASSERT_EQ(::stat(path.constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, mode);
+    EXPECT_EQ(dir.Read("p.xmp"), "new");
+  }
+}
+
 TEST(WriteTextAtomic, FailureRaisesAndKeepsTheFile) {
   TTempFolder dir;
   dir.Write("locked/f.txt", "kept");
