@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <memory>
 
 #include "engine/ColorMath.h"
@@ -63,9 +65,9 @@ bool GradeIsDefault(const TGradeSettings& grading);
 bool MixerIsDefault(const TMixerSettings& mixer);
 
 // HSV with the hue in degrees (wrapped into 0..360) and saturation and value as fractions.
-void HsvToRgb(double hue, double sat, double value, double& r, double& g, double& b);
+inline void HsvToRgb(double hue, double sat, double value, double& r, double& g, double& b);
 // Hue 0 <= h < 360, 0 for a grey; ties for the largest channel go to red, then green.
-void RgbToHsv(double r, double g, double b, double& hue, double& sat, double& value);
+inline void RgbToHsv(double r, double g, double b, double& hue, double& sat, double& value);
 // The hue (degrees) and saturation (0..1) a display shows for a working-space colour, measured on
 // the perceptual scale of its sRGB channels.
 void PixelHueSat(double r, double g, double b, double& hue, double& sat);
@@ -89,6 +91,11 @@ class TColorStage {
  public:
   virtual ~TColorStage() = default;
   virtual void Process(float& r, float& g, float& b) const = 0;
+
+ protected:
+  static float SmoothStep(float t) { return t * t * (3 - 2 * t); }
+  // Negative values and NaN become 0.
+  static float NotNegative(float v) { return v > 0 ? v : 0; }
 };
 using IColorStage = std::shared_ptr<const TColorStage>;
 
@@ -117,6 +124,14 @@ class TMixerStage final : public TColorStage {
   void Process(const TLumTables& tables, float& r, float& g, float& b) const;
 
  private:
+  // Each band's distance to the next one, the last band's to red at 360 degrees.
+  static constexpr std::array<double, MixerBandCount> BandWidth = [] {
+    std::array<double, MixerBandCount> w{};
+    for (int k = 0; k < MixerBandCount; ++k)
+      w[k] = (k == MixerBandCount - 1 ? 360 : MixerBandHue[k + 1]) - MixerBandHue[k];
+    return w;
+  }();
+
   std::array<float, MixerBandCount> fHue;
   std::array<float, MixerBandCount> fSat;
   std::array<float, MixerBandCount> fLum;
@@ -125,3 +140,105 @@ class TMixerStage final : public TColorStage {
 // No stage when the settings change nothing.
 IColorStage CreateGradeStage(const TGradeSettings& grading);
 IColorStage CreateMixerStage(const TMixerSettings& mixer);
+
+// The pixel code, inline so that a look runs it without calls.
+
+[[gnu::always_inline]] inline void HsvToRgb(double hue, double sat, double value, double& r,
+                                            double& g, double& b) {
+  // Inside 0..360 the wrap would subtract exactly 0, so only other hues pay for it.
+  const double wrapped = hue > 0 && hue < 360 ? hue : hue - 360 * std::floor(hue / 360);
+  const double h = wrapped / 60;
+  // Kept as a double: a NaN hue takes the last case. A positive h truncates by conversion.
+  const double i = h > 0 && h < 7 ? double(int(h)) : std::trunc(h);
+  const double f = h - i;
+  const double p = value * (1 - sat), q = value * (1 - sat * f), t = value * (1 - sat * (1 - f));
+  if (i == 0)
+    r = value, g = t, b = p;
+  else if (i == 1)
+    r = q, g = value, b = p;
+  else if (i == 2)
+    r = p, g = value, b = t;
+  else if (i == 3)
+    r = p, g = q, b = value;
+  else if (i == 4)
+    r = t, g = p, b = value;
+  else
+    r = value, g = p, b = q;
+}
+
+[[gnu::always_inline]] inline void RgbToHsv(double r, double g, double b, double& hue, double& sat,
+                                            double& value) {
+  const double max = std::max({r, g, b}), min = std::min({r, g, b});
+  value = max;
+  sat = max <= 0 ? 0 : (max - min) / max;
+  const double d = max - min;
+  if (d <= 1e-12) {
+    hue = 0;
+    return;
+  }
+  double h;
+  if (r == max)
+    h = (g - b) / d;
+  else if (g == max)
+    h = (b - r) / d + 2;
+  else
+    h = (r - g) / d + 4;
+  hue = 60 * h;
+  if (hue < 0) hue += 360;
+}
+
+[[gnu::always_inline]] inline void TGradeStage::Process(const TLumTables& tables, float& r,
+                                                        float& g, float& b) const {
+  r = NotNegative(r);
+  g = NotNegative(g);
+  b = NotNegative(b);
+  const float l = EncodeLum(tables, float(LumR) * r + float(LumG) * g + float(LumB) * b);
+  float s = l <= fLo0 ? 1 : (l >= fLo1 ? 0 : 1 - SmoothStep((l - fLo0) / fLoWidth));
+  float h = l <= fHi0 ? 0 : (l >= fHi1 ? 1 : SmoothStep((l - fHi0) / fHiWidth));
+  float m;
+  if (s + h > 1) {  // wide blends make the zones overlap
+    const float sum = s + h;
+    s /= sum;
+    h /= sum;
+    m = 0;
+  } else {
+    m = 1 - s - h;
+  }
+  const float shift =
+      s * fLum[gzShadows] + m * fLum[gzMidtones] + h * fLum[gzHighlights] + fLum[gzGlobal];
+  const auto channel = [&](float v, int c) {
+    return DecodeLum(tables, EncodeLum(tables, v) + shift + s * fTint[3 * gzShadows + c] +
+                                 m * fTint[3 * gzMidtones + c] + h * fTint[3 * gzHighlights + c] +
+                                 fTint[3 * gzGlobal + c]);
+  };
+  r = channel(r, 0);
+  g = channel(g, 1);
+  b = channel(b, 2);
+}
+
+[[gnu::always_inline]] inline void TMixerStage::Process(const TLumTables& tables, float& r,
+                                                        float& g, float& b) const {
+  float sr, sg, sb;
+  MulVector(ProPhotoToSrgbF, r, g, b, sr, sg, sb);
+  double hue, sat, value;
+  RgbToHsv(EncodeLum(tables, NotNegative(sr)), EncodeLum(tables, NotNegative(sg)),
+           EncodeLum(tables, NotNegative(sb)), hue, sat, value);
+  if (sat < 0.01 || value <= 0) return;
+  // The last band at or below the hue (the last band for NaN), counted without branches.
+  int k = 0;
+  for (int j = 1; j < MixerBandCount; ++j)
+    k += !(MixerBandHue[j] > hue);
+  const int next = (k + 1) % MixerBandCount;
+  const float t = SmoothStep(float((hue - MixerBandHue[k]) / BandWidth[k]));
+  const float dh = (1 - t) * fHue[k] + t * fHue[next];
+  const float ds = (1 - t) * fSat[k] + t * fSat[next];
+  const float dl = (1 - t) * fLum[k] + t * fLum[next];
+  if (dh == 0 && ds == 0 && dl == 0) return;
+  // Hue and value changes fade in with saturation: near-greys have no reliable hue.
+  const float fade = sat <= 0.02 ? 0 : (sat >= 0.25 ? 1 : SmoothStep(float((sat - 0.02) / 0.23)));
+  double nr, ng, nb;
+  HsvToRgb(hue + dh * fade, std::clamp(sat * (1 + ds), 0.0, 1.0), value * (1 + dl * fade), nr, ng,
+           nb);
+  MulVector(SrgbToProPhotoF, DecodeLum(tables, float(nr)), DecodeLum(tables, float(ng)),
+            DecodeLum(tables, float(nb)), r, g, b);
+}

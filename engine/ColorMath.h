@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <span>
 
 // Colour arithmetic shared by the develop engine. The working space is linear RGB with ProPhoto
@@ -29,7 +30,7 @@ const TLumTable& GDecode();
 // Linear interpolation in a table for 0 < x < 1, every step rounded to single precision.
 [[gnu::always_inline]] inline float LumInterpolate(const TLumTable& table, float x) {
   const float p = x * float(TableSize);
-  const int i = int(p);  // x < 1, so i <= TableSize - 1 and i + 1 is inside the table
+  const int64_t i = int64_t(p);  // x < 1, so i <= TableSize - 1 and i + 1 is inside the table
   const float f = p - float(i);
   const float* e = table.data() + i;
   return e[0] + (e[1] - e[0]) * f;
@@ -73,6 +74,23 @@ constexpr void MulVector(const TMatrix3& m, double a, double b, double c, double
   z = m[2][0] * a + m[2][1] * b + m[2][2] * c;
 }
 
+// The same in single precision, for pixel work that computes as the GPU does.
+using TMatrix3f = std::array<std::array<float, 3>, 3>;
+
+constexpr TMatrix3f ToSingle(const TMatrix3& m) {
+  TMatrix3f r{};
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j)
+      r[i][j] = float(m[i][j]);
+  return r;
+}
+
+inline void MulVector(const TMatrix3f& m, float a, float b, float c, float& x, float& y, float& z) {
+  x = m[0][0] * a + m[0][1] * b + m[0][2] * c;
+  y = m[1][0] * a + m[1][1] * b + m[1][2] * c;
+  z = m[2][0] * a + m[2][1] * b + m[2][2] * c;
+}
+
 // The inverse as adjugate divided by the determinant.
 constexpr TMatrix3 InvertMatrix(const TMatrix3& m) {
   const double c00 = m[1][1] * m[2][2] - m[1][2] * m[2][1];
@@ -101,6 +119,8 @@ inline constexpr TMatrix3 SrgbToXyz{{{0.4124564, 0.3575761, 0.1804375},
                                      {0.0193339, 0.1191920, 0.9503041}}};
 inline constexpr TMatrix3 ProPhotoToSrgb = MulMatrix(XyzToSrgb, ToXyz);
 inline constexpr TMatrix3 SrgbToProPhoto = InvertMatrix(ProPhotoToSrgb);
+inline constexpr TMatrix3f ProPhotoToSrgbF = ToSingle(ProPhotoToSrgb);
+inline constexpr TMatrix3f SrgbToProPhotoF = ToSingle(SrgbToProPhoto);
 
 // The temperature and tint a user may set.
 inline constexpr double MinKelvin = 2000;

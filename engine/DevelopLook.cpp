@@ -61,7 +61,8 @@ bool HasKelvinGain(const std::array<double, 3>& g) {
   return g[0] != 0;
 }
 
-[[gnu::always_inline]] inline void ApplyLuma(const TLumTables& tables, const TLut& table, float& r, float& g, float& b) {
+[[gnu::always_inline]] inline void ApplyLuma(const TLumTables& tables, const TLut& table, float& r,
+                                             float& g, float& b) {
   const float y = Luminance(r, g, b);
   float y2, k;
   if (y > 1e-6f) {
@@ -78,7 +79,8 @@ bool HasKelvinGain(const std::array<double, 3>& g) {
 }
 
 // A channel through its table; negative values read as 0.
-[[gnu::always_inline]] inline float ChannelCurve(const TLumTables& tables, const TLut& table, float v) {
+[[gnu::always_inline]] inline float ChannelCurve(const TLumTables& tables, const TLut& table,
+                                                 float v) {
   return DecodeLum(tables, LutAt(table, EncodeLum(tables, std::max(v, 0.0f))));
 }
 
@@ -92,7 +94,7 @@ bool CurveActive(const TCurve& curve) {
   return curve.size() >= 2 && !CurveIsIdentity(curve);
 }
 
-TDevelopLook::TDevelopLook(const TLookSettings& s) {
+TDevelopLook::TDevelopLook(const TLookSettings& s) : fTables(&LumTables()) {
   const double grainAmount = std::clamp(Finite(s.GrainAmount), 0.0, 100.0);
   const double grainSize = std::clamp(Finite(s.GrainSize, 25), 0.0, 100.0);
   fGrain = grainAmount > 0;
@@ -154,7 +156,8 @@ TDevelopLook::TDevelopLook(const TLookSettings& s) {
   if (!GradeIsDefault(s.Grade)) fGrade.emplace(s.Grade);
 }
 
-[[gnu::always_inline]] inline void TDevelopLook::Develop(const TLumTables& tables, float& r, float& g, float& b) const {
+[[gnu::always_inline]] inline void TDevelopLook::Develop(const TLumTables& tables, float& r,
+                                                         float& g, float& b) const {
   if (fGains) {
     r *= fGainR;
     g *= fGainG;
@@ -181,13 +184,12 @@ TDevelopLook::TDevelopLook(const TLookSettings& s) {
 }
 
 void TDevelopLook::Process(float& r, float& g, float& b) const {
-  Develop(LumTables(), r, g, b);
+  Develop(*fTables, r, g, b);
 }
 
 void TDevelopLook::ProcessAt(float x, float y, float& r, float& g, float& b, float viewZoom) const {
-  const TLumTables& tables = LumTables();
-  Develop(tables, r, g, b);
-  if (fGrain) GrainApply(tables, r, g, b, x, y, fGrainAmp, fGrainCell, viewZoom);
+  Develop(*fTables, r, g, b);
+  if (fGrain) GrainApply(*fTables, r, g, b, x, y, fGrainAmp, fGrainCell, viewZoom);
 }
 
 bool TDevelopLook::GpuDescribe(TGpuLookDesc& desc) const {

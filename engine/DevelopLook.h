@@ -79,6 +79,7 @@ class TDevelopLook final : public TLook, public TGpuLook {
   // Process with the perceptual tables at hand.
   void Develop(const TLumTables& tables, float& r, float& g, float& b) const;
 
+  const TLumTables* fTables;
   bool fGrain;
   float fGrainAmp, fGrainCell;
   float fGainR, fGainG, fGainB;
@@ -125,7 +126,7 @@ IDevelopLook CreateLookFromState(const IEditState& state, const QString& target,
   if (!(p > 0)) return table[0];
   if (p >= 1) return table[steps] + (p - 1);
   const float u = p * float(steps);
-  const int j = int(u);  // p < 1, so j <= 4095
+  const int64_t j = int64_t(u);  // p < 1, so j <= 4095
   const float* e = table.data() + j;
   return e[0] + (e[1] - e[0]) * (u - float(j));
 }

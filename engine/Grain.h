@@ -27,8 +27,9 @@
 void GrainApply(float& r, float& g, float& b, float x, float y, float amp, float cell, float zoom);
 
 // The same with the perceptual tables at hand, for pixel loops.
-[[gnu::always_inline]] inline void GrainApply(const TLumTables& tables, float& r, float& g, float& b, float x, float y,
-                       float amp, float cell, float zoom) {
+[[gnu::always_inline]] inline void GrainApply(const TLumTables& tables, float& r, float& g,
+                                              float& b, float x, float y, float amp, float cell,
+                                              float zoom) {
   // Grid indices must fit 32 bits; farther positions (and NaN) get no grain.
   constexpr float maxCellIndex = 2.0e9f;
   const float y0 = float(LumR) * r + float(LumG) * g + float(LumB) * b;
