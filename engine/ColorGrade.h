@@ -224,10 +224,9 @@ IColorStage CreateMixerStage(const TMixerSettings& mixer);
   RgbToHsv(EncodeLum(tables, NotNegative(sr)), EncodeLum(tables, NotNegative(sg)),
            EncodeLum(tables, NotNegative(sb)), hue, sat, value);
   if (sat < 0.01 || value <= 0) return;
-  // The last band at or below the hue (the last band for NaN), counted without branches.
-  int k = 0;
-  for (int j = 1; j < MixerBandCount; ++j)
-    k += !(MixerBandHue[j] > hue);
+  int k = MixerBandCount - 1;
+  while (k > 0 && MixerBandHue[k] > hue)
+    --k;
   const int next = (k + 1) % MixerBandCount;
   const float t = SmoothStep(float((hue - MixerBandHue[k]) / BandWidth[k]));
   const float dh = (1 - t) * fHue[k] + t * fHue[next];

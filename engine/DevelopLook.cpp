@@ -154,15 +154,12 @@ TDevelopLook::TDevelopLook(const TLookSettings& s) : fTables(&LumTables()) {
   fGradeSettings = s.Grade;
   if (!MixerIsDefault(s.Mixer)) fMixer.emplace(s.Mixer);
   if (!GradeIsDefault(s.Grade)) fGrade.emplace(s.Grade);
+  fStages = fTone || fColor || fLumaCurve || fChannelCurves || fMixer || fGrade;
 }
 
-[[gnu::always_inline]] inline void TDevelopLook::Develop(const TLumTables& tables, float& r,
-                                                         float& g, float& b) const {
-  if (fGains) {
-    r *= fGainR;
-    g *= fGainG;
-    b *= fGainB;
-  }
+void TDevelopLook::Develop(float& r, float& g, float& b, float x, float y, float viewZoom,
+                           bool grain) const {
+  const TLumTables& tables = *fTables;
   if (fTone) ApplyLuma(tables, fLut, r, g, b);
   if (fColor) {
     const float y = Luminance(r, g, b);
@@ -181,15 +178,26 @@ TDevelopLook::TDevelopLook(const TLookSettings& s) : fTables(&LumTables()) {
   }
   if (fMixer) fMixer->Process(tables, r, g, b);
   if (fGrade) fGrade->Process(tables, r, g, b);
+  if (grain) GrainApply(tables, r, g, b, x, y, fGrainAmp, fGrainCell, viewZoom);
 }
 
+// A look of gains only pays for no call.
 void TDevelopLook::Process(float& r, float& g, float& b) const {
-  Develop(*fTables, r, g, b);
+  if (fGains) {
+    r *= fGainR;
+    g *= fGainG;
+    b *= fGainB;
+  }
+  if (fStages) Develop(r, g, b, 0, 0, 1, false);
 }
 
 void TDevelopLook::ProcessAt(float x, float y, float& r, float& g, float& b, float viewZoom) const {
-  Develop(*fTables, r, g, b);
-  if (fGrain) GrainApply(*fTables, r, g, b, x, y, fGrainAmp, fGrainCell, viewZoom);
+  if (fGains) {
+    r *= fGainR;
+    g *= fGainG;
+    b *= fGainB;
+  }
+  if (fStages || fGrain) Develop(r, g, b, x, y, viewZoom, fGrain);
 }
 
 bool TDevelopLook::GpuDescribe(TGpuLookDesc& desc) const {

@@ -76,14 +76,15 @@ class TDevelopLook final : public TLook, public TGpuLook {
   bool GpuAddLook(TGpuLookDesc& desc, int& index) const override;
 
  private:
-  // Process with the perceptual tables at hand.
-  void Develop(const TLumTables& tables, float& r, float& g, float& b) const;
+  // Everything after the gains, with grain when asked.
+  void Develop(float& r, float& g, float& b, float x, float y, float viewZoom, bool grain) const;
 
   const TLumTables* fTables;
   bool fGrain;
   float fGrainAmp, fGrainCell;
   float fGainR, fGainG, fGainB;
   bool fGains;
+  bool fStages;  // any step after the gains but grain
   bool fTone;
   TLut fLut;
   bool fColor;
