@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -27,18 +28,19 @@ constexpr int GoldenSteps = 40;
 }  // namespace
 
 const TLumTables& LumTables() {
-  // A function-local static is initialised exactly once, whichever thread comes first.
-  static const TLumTables tables = [] {
-    TLumTables t;
+  // A function-local static is initialised exactly once, whichever thread comes first. The tables
+  // are built where they stay: they are too large for a worker thread's stack.
+  static const std::unique_ptr<const TLumTables> tables = [] {
+    auto t = std::make_unique<TLumTables>();
     for (int i = 0; i <= TableSize; ++i) {
       const double x = double(i) / TableSize;
-      t.Encode[i] =
+      t->Encode[i] =
           float(x <= 0.0031308 ? 12.92 * x : 1.055 * std::pow(x, 0.4166666666666667) - 0.055);
-      t.Decode[i] = float(x <= 0.04045 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4));
+      t->Decode[i] = float(x <= 0.04045 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4));
     }
     return t;
   }();
-  return tables;
+  return *tables;
 }
 
 const TLumTable& GEncode() {
