@@ -121,7 +121,11 @@ TGradeStage::TGradeStage(const TGradeSettings& grading) {
 }
 
 void TGradeStage::Process(float& r, float& g, float& b) const {
-  Process(LumTables(), r, g, b);
+  float pr = r, pg = g, pb = b;  // in registers, apart from anything the tables might alias
+  Process(LumTables(), pr, pg, pb);
+  r = pr;
+  g = pg;
+  b = pb;
 }
 
 TMixerStage::TMixerStage(const TMixerSettings& mixer) {
@@ -134,7 +138,11 @@ TMixerStage::TMixerStage(const TMixerSettings& mixer) {
 }
 
 void TMixerStage::Process(float& r, float& g, float& b) const {
-  Process(LumTables(), r, g, b);
+  float pr = r, pg = g, pb = b;  // in registers, apart from anything the tables might alias
+  Process(LumTables(), pr, pg, pb);
+  r = pr;
+  g = pg;
+  b = pb;
 }
 
 IColorStage CreateGradeStage(const TGradeSettings& grading) {

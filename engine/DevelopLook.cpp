@@ -87,7 +87,11 @@ bool HasKelvinGain(const std::array<double, 3>& g) {
 }  // namespace
 
 void ApplyLuma(const TLut& table, float& r, float& g, float& b) {
-  ApplyLuma(LumTables(), table, r, g, b);
+  float pr = r, pg = g, pb = b;  // in registers, apart from anything the tables might alias
+  ApplyLuma(LumTables(), table, pr, pg, pb);
+  r = pr;
+  g = pg;
+  b = pb;
 }
 
 bool CurveActive(const TCurve& curve) {
@@ -157,8 +161,11 @@ TDevelopLook::TDevelopLook(const TLookSettings& s) : fTables(&LumTables()) {
   fStages = fTone || fColor || fLumaCurve || fChannelCurves || fMixer || fGrade;
 }
 
-void TDevelopLook::Develop(float& r, float& g, float& b, float x, float y, float viewZoom,
+void TDevelopLook::Develop(float& red, float& green, float& blue, float x, float y, float viewZoom,
                            bool grain) const {
+  // Locals, not the caller's floats: a store through a reference might change a table, so the
+  // compiler would otherwise write each step back to memory and read it again.
+  float r = red, g = green, b = blue;
   const TLumTables& tables = *fTables;
   if (fTone) ApplyLuma(tables, fLut, r, g, b);
   if (fColor) {
@@ -179,6 +186,9 @@ void TDevelopLook::Develop(float& r, float& g, float& b, float x, float y, float
   if (fMixer) fMixer->Process(tables, r, g, b);
   if (fGrade) fGrade->Process(tables, r, g, b);
   if (grain) GrainApply(tables, r, g, b, x, y, fGrainAmp, fGrainCell, viewZoom);
+  red = r;
+  green = g;
+  blue = b;
 }
 
 // A look of gains only pays for no call.
