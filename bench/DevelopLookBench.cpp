@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <map>
 #include <vector>
 
 #include "engine/DevelopLook.h"
@@ -65,20 +64,6 @@ double RenderSeconds(const TLook* look, bool allCores, std::vector<uint8_t>& out
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// The plain loop's median time of five, measured once per thread mode.
-double PlainSeconds(bool allCores) {
-  static std::map<bool, double> median;
-  if (!median.count(allCores)) {
-    std::vector<uint8_t> out(size_t(Width) * Height * 4);
-    std::vector<double> t;
-    for (int i = 0; i < 5; ++i)
-      t.push_back(RenderSeconds(nullptr, allCores, out));
-    std::sort(t.begin(), t.end());
-    median[allCores] = t[2];
-  }
-  return median[allCores];
-}
-
 TEditChange Num(const char* key, double value) {
   return TEditChange::Number(key, value);
 }
@@ -109,15 +94,18 @@ void BM_ProcessAt24Mpx(benchmark::State& st) {
   const bool allCores = st.range(1) != 0;
   const IDevelopLook look = level < 0 ? nullptr : BenchLook(level);
   std::vector<uint8_t> out(size_t(Width) * Height * 4);
-  const double plain = PlainSeconds(allCores);
-  double total = 0;
+  RenderSeconds(nullptr, allCores, out);  // makes the frame and maps the output
+  // The plain loop runs beside every iteration, so that a machine whose load changes during the
+  // run changes both sides of the ratio alike.
+  double total = 0, plain = 0;
   for (auto _ : st) {
+    plain += RenderSeconds(nullptr, allCores, out);
     const double t = RenderSeconds(look.get(), allCores, out);
     st.SetIterationTime(t);
     total += t;
     benchmark::ClobberMemory();
   }
-  st.counters["xPlain"] = total / double(st.iterations()) / plain;
+  st.counters["xPlain"] = total / plain;
   st.counters["Mpx/s"] = benchmark::Counter(double(st.iterations()) * Width * Height / 1e6 / total);
 }
 BENCHMARK(BM_ProcessAt24Mpx)
