@@ -147,11 +147,11 @@ void ApplyDetail(uchar* buffer, qint64 bufferBytes, int pitch, int width, int he
 
   if (colorNoise) {
     const double sigma = std::clamp(zoom, 0.5, 1.5) * (s.NoiseColor * 4 / 100 + 1) * 0.7;
-    Blur(TPlane(cb), cb, width, height, sigma);
-    Blur(TPlane(cr), cr, width, height, sigma);
+    Blur(cb, cb, width, height, sigma);
+    Blur(cr, cr, width, height, sigma);
   }
   if (lumNoise)
-    Bilateral(TPlane(luma), luma, width, height, s.NoiseLum > 60 ? 3 : 2,
+    Bilateral(luma, luma, width, height, s.NoiseLum > 60 ? 3 : 2,
               s.NoiseLum * 30 / 100 + 4);
   TPlane blur;
   if (texture) {

@@ -1,11 +1,35 @@
 #pragma once
 
+#include <memory>
+#include <utility>
 #include <vector>
+
+// Allocates without zeroing: every filter writes each value of its output, and it does so on the
+// pool threads, so a fresh plane costs no serial pass over its memory before the parallel one.
+template <class T>
+struct TUninitAllocator : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = TUninitAllocator<U>;
+  };
+  TUninitAllocator() = default;
+  template <class U>
+  TUninitAllocator(const TUninitAllocator<U>&) noexcept {}
+  template <class U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... TArgs>
+  void construct(U* p, TArgs&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<TArgs>(args)...);
+  }
+};
 
 // Filters on planes of single floats (width x height values, row after row) for the detail pass and
 // the dehaze veil. Each reads a source plane and hands back a new plane of the same size; positions
-// outside the plane take the nearest edge value. Sums are single precision, rows run in parallel.
-using TPlane = std::vector<float>;
+// outside the plane take the nearest edge value; source and destination may be one plane. Sums are
+// single precision, rows run in parallel.
+using TPlane = std::vector<float, TUninitAllocator<float>>;
 
 // Separable Gaussian with a kernel radius of max(1, ceil(3 sigma)); a copy below sigma 0.3.
 void Blur(const TPlane& source, TPlane& dest, int width, int height, double sigma);
