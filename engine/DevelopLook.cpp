@@ -167,6 +167,11 @@ void TDevelopLook::Develop(float& red, float& green, float& blue, float x, float
   // compiler would otherwise write each step back to memory and read it again.
   float r = red, g = green, b = blue;
   const TLumTables& tables = *fTables;
+  if (fGains) {
+    r *= fGainR;
+    g *= fGainG;
+    b *= fGainB;
+  }
   if (fTone) ApplyLuma(tables, fLut, r, g, b);
   if (fColor) {
     const float y = Luminance(r, g, b);
@@ -193,21 +198,23 @@ void TDevelopLook::Develop(float& red, float& green, float& blue, float x, float
 
 // A look of gains only pays for no call.
 void TDevelopLook::Process(float& r, float& g, float& b) const {
-  if (fGains) {
+  if (fStages) {
+    Develop(r, g, b, 0, 0, 1, false);
+  } else if (fGains) {
     r *= fGainR;
     g *= fGainG;
     b *= fGainB;
   }
-  if (fStages) Develop(r, g, b, 0, 0, 1, false);
 }
 
 void TDevelopLook::ProcessAt(float x, float y, float& r, float& g, float& b, float viewZoom) const {
-  if (fGains) {
+  if (fStages || fGrain) {
+    Develop(r, g, b, x, y, viewZoom, fGrain);
+  } else if (fGains) {
     r *= fGainR;
     g *= fGainG;
     b *= fGainB;
   }
-  if (fStages || fGrain) Develop(r, g, b, x, y, viewZoom, fGrain);
 }
 
 bool TDevelopLook::GpuDescribe(TGpuLookDesc& desc) const {

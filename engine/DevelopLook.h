@@ -76,7 +76,7 @@ class TDevelopLook final : public TLook, public TGpuLook {
   bool GpuAddLook(TGpuLookDesc& desc, int& index) const override;
 
  private:
-  // Everything after the gains, with grain when asked.
+  // The whole look, with grain when asked.
   void Develop(float& r, float& g, float& b, float x, float y, float viewZoom, bool grain) const;
 
   const TLumTables* fTables;
@@ -84,7 +84,7 @@ class TDevelopLook final : public TLook, public TGpuLook {
   float fGrainAmp, fGrainCell;
   float fGainR, fGainG, fGainB;
   bool fGains;
-  bool fStages;  // any step after the gains but grain
+  bool fStages;  // any step after the gains but grain: Develop is needed
   bool fTone;
   TLut fLut;
   bool fColor;
