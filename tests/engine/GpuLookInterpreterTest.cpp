@@ -118,6 +118,12 @@ uint32_t Bits(float v) {
   return u;
 }
 
+// Bit for bit, except that any NaN matches any NaN: which operand's NaN an operation passes on, and
+// so its sign, follows the operand order the compiler picked, which differs between builds.
+bool SameBits(float a, float b) {
+  return Bits(a) == Bits(b) || (std::isnan(a) && std::isnan(b));
+}
+
 }  // namespace
 
 // On the processor the interpreter computes every step as ProcessAt does, so over random looks and
@@ -140,7 +146,7 @@ TEST(GpuLookInterpreter, AgreesWithProcessAtToTheBit) {
       look->ProcessAt(x, y, r, g, b, zoom);
       float ir = in[0], ig = in[1], ib = in[2];
       InterpretGpuDesc(desc, x, y, zoom, ir, ig, ib);
-      ASSERT_TRUE(Bits(r) == Bits(ir) && Bits(g) == Bits(ig) && Bits(b) == Bits(ib))
+      ASSERT_TRUE(SameBits(r, ir) && SameBits(g, ig) && SameBits(b, ib))
           << "look " << looks << ", pixel " << in[0] << " " << in[1] << " " << in[2] << ": " << r
           << " " << g << " " << b << " against " << ir << " " << ig << " " << ib;
     }
