@@ -308,7 +308,7 @@ TEST(MaskedLook, MapDataOfAllMasksIsLimitedToSixteenMillionFloats) {
 
 // Looks are built on several threads at once while a stroke grows; they share the brush cache,
 // and every look must see exactly the map of its own strokes. Run under ThreadSanitizer by
-// scripts/tsan-engine.
+// scripts/sanitize.
 TEST(MaskedLook, ConcurrentBuildsShareTheBrushCache) {
   BrushCacheClear();
   constexpr int Steps = 12;
