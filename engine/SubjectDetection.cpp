@@ -156,8 +156,9 @@ bool FindSubject(const ILinearImage& image, TSubjectResult& result) {
   result.H = h;
   result.Area = area;
   result.Coverage.resize(qsizetype(n));
+  // Through unsigned char: a float above 127 converted straight to the signed char is undefined.
   for (size_t i = 0; i < n; ++i)
     result.Coverage[qsizetype(i)] =
-        char(std::clamp(std::nearbyint(coverage[i] * 255.0f), 0.0f, 255.0f));
+        char(uchar(std::clamp(std::nearbyint(coverage[i] * 255.0f), 0.0f, 255.0f)));
   return true;
 }
