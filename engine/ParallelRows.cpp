@@ -3,10 +3,7 @@
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 
-// ThreadSanitizer's own entry points, linked only into a ThreadSanitizer build and null elsewhere:
-// a release on an address comes before every later acquire on it.
-extern "C" void __tsan_acquire(void* addr) __attribute__((weak));
-extern "C" void __tsan_release(void* addr) __attribute__((weak));
+#include "core/RaceOrder.h"
 
 namespace {
 
@@ -16,18 +13,12 @@ namespace {
 // themselves, so two ranges touching the same data are still reported.
 class TRangeOrder {
  public:
-  void LoopStarts() { Release(&fStart); }
-  void RangeStarts() { Acquire(&fStart); }
-  void RangeEnds() { Release(&fEnd); }
-  void LoopEnds() { Acquire(&fEnd); }
+  void LoopStarts() { RaceRelease(&fStart); }
+  void RangeStarts() { RaceAcquire(&fStart); }
+  void RangeEnds() { RaceRelease(&fEnd); }
+  void LoopEnds() { RaceAcquire(&fEnd); }
 
  private:
-  static void Acquire(void* sync) {
-    if (__tsan_acquire) __tsan_acquire(sync);
-  }
-  static void Release(void* sync) {
-    if (__tsan_release) __tsan_release(sync);
-  }
   char fStart = 0, fEnd = 0;
 };
 

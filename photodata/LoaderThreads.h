@@ -8,6 +8,8 @@
 #include <mutex>
 #include <utility>
 
+#include "core/RaceOrder.h"
+
 // The threading the loaders share: a worker that sleeps until its owner hands it work, and the
 // queued calls that carry its results to the main thread.
 
@@ -47,9 +49,13 @@ template <class TCall>
 void QueueOnMainThread(TCall&& call) {
   QCoreApplication* app = QCoreApplication::instance();
   if (!app) return;
+  // Qt's event queue orders all the posting thread did before this before the call, through a lock
+  // that ThreadSanitizer cannot see.
+  RaceRelease(app);
   QMetaObject::invokeMethod(
       app,
       [call = std::forward<TCall>(call)]() mutable {
+        RaceAcquire(QCoreApplication::instance());
         try {
           call();
         } catch (...) {
