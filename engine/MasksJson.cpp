@@ -16,20 +16,16 @@ constexpr int Decimals = 5;
 
 // ---- writer ----
 
-TJson Number(double value, double defaultValue) {
-  return JsonNumberLiteral(MaskNumberText(std::isfinite(value) ? value : defaultValue));
-}
-
 TJson StrokeToJson(const TBrushStroke& stroke) {
   TJson json = TJson::object();
   json["sh"] = int(stroke.Shape);
-  json["r"] = Number(stroke.Radius, 0.03);
-  json["f"] = Number(stroke.Feather, DefaultFeather);
+  json["r"] = MaskJsonNumber(stroke.Radius, 0.03);
+  json["f"] = MaskJsonNumber(stroke.Feather, DefaultFeather);
   if (stroke.Erase) json["e"] = 1;
   TJson points = TJson::array();
   points.get_ref<TJson::array_t&>().reserve(stroke.Points.size());
   for (double p : stroke.Points)
-    points.push_back(Number(p, 0));
+    points.push_back(MaskJsonNumber(p, 0));
   json["p"] = std::move(points);
   return json;
 }
@@ -47,32 +43,32 @@ TJson ComponentToJson(const TMaskComponent& c) {
   json["op"] = OpNames[c.Op];
   switch (c.Kind) {
     case mkLinear:
-      json["x1"] = Number(c.X1, 0.5);
-      json["y1"] = Number(c.Y1, 0.3);
-      json["x2"] = Number(c.X2, 0.5);
-      json["y2"] = Number(c.Y2, 0.7);
+      json["x1"] = MaskJsonNumber(c.X1, 0.5);
+      json["y1"] = MaskJsonNumber(c.Y1, 0.3);
+      json["x2"] = MaskJsonNumber(c.X2, 0.5);
+      json["y2"] = MaskJsonNumber(c.Y2, 0.7);
       break;
     case mkRadial:
-      json["cx"] = Number(c.X1, 0.5);
-      json["cy"] = Number(c.Y1, 0.5);
-      json["rx"] = Number(c.RX, 0.2);
-      json["ry"] = Number(c.RY, 0.2);
-      json["a"] = Number(c.Angle, 0);
-      json["f"] = Number(c.Feather, DefaultFeather);
+      json["cx"] = MaskJsonNumber(c.X1, 0.5);
+      json["cy"] = MaskJsonNumber(c.Y1, 0.5);
+      json["rx"] = MaskJsonNumber(c.RX, 0.2);
+      json["ry"] = MaskJsonNumber(c.RY, 0.2);
+      json["a"] = MaskJsonNumber(c.Angle, 0);
+      json["f"] = MaskJsonNumber(c.Feather, DefaultFeather);
       break;
     case mkBrush:
       json["s"] = StrokesToJson(c.Strokes);
       break;
     case mkLuminosity:
-      json["lo"] = Number(c.X1, 0);
-      json["hi"] = Number(c.X2, 0.35);
-      json["f"] = Number(c.Feather, 0.4);
+      json["lo"] = MaskJsonNumber(c.X1, 0);
+      json["hi"] = MaskJsonNumber(c.X2, 0.35);
+      json["f"] = MaskJsonNumber(c.Feather, 0.4);
       break;
     case mkColor:
-      json["hue"] = Number(c.X1, 0);
-      json["r"] = Number(c.X2, 20);
-      json["s"] = Number(c.Y1, 0.12);
-      json["f"] = Number(c.Feather, DefaultFeather);
+      json["hue"] = MaskJsonNumber(c.X1, 0);
+      json["r"] = MaskJsonNumber(c.X2, 20);
+      json["s"] = MaskJsonNumber(c.Y1, 0.12);
+      json["f"] = MaskJsonNumber(c.Feather, DefaultFeather);
       break;
     case mkSubject:
       json["w"] = c.DataW;
@@ -89,7 +85,7 @@ TJson MaskToJson(const TMask& mask) {
   if (!mask.Name.isEmpty()) json["name"] = JsonString(mask.Name);
   if (mask.Invert) json["inv"] = 1;
   if (std::isfinite(mask.Density) && std::abs(mask.Density - 1) > 1e-6)
-    json["d"] = Number(mask.Density, 1);
+    json["d"] = MaskJsonNumber(mask.Density, 1);
   TJson components = TJson::array();
   for (const TMaskComponent& c : mask.Components)
     components.push_back(ComponentToJson(c));
@@ -110,16 +106,9 @@ bool IsFiniteNumber(const TJson& value, double& number) {
   return std::isfinite(number);
 }
 
-// A finite number, else the default.
-double GetNum(const TJson& object, const char* name, double defaultValue) {
-  const TJson* member = Member(object, name);
-  double value;
-  return member && IsFiniteNumber(*member, value) ? value : defaultValue;
-}
-
 double GetClamped(const TJson& object, const char* name, double defaultValue, double lo,
                   double hi) {
-  return std::clamp(GetNum(object, name, defaultValue), lo, hi);
+  return std::clamp(MaskJsonNum(object, name, defaultValue), lo, hi);
 }
 
 // A string's text, a number's own text, else empty.
@@ -133,7 +122,7 @@ QString GetStr(const TJson& object, const char* name) {
 
 // Rounded half to even; false when the result does not fit 32 bits.
 bool GetInt(const TJson& object, const char* name, int defaultValue, int& value) {
-  const double rounded = std::nearbyint(GetNum(object, name, defaultValue));
+  const double rounded = std::nearbyint(MaskJsonNum(object, name, defaultValue));
   if (rounded < -2147483648.0 || rounded > 2147483647.0) return false;
   value = int(rounded);
   return true;
@@ -158,7 +147,7 @@ std::vector<TBrushStroke> StrokesFromJson(const TJson* json) {
       stroke.Shape = TBrushShape(shape);
     stroke.Radius = GetClamped(item, "r", 0.03, 0.0005, 1);
     stroke.Feather = GetClamped(item, "f", DefaultFeather, 0, 1);
-    stroke.Erase = GetNum(item, "e", 0) != 0;
+    stroke.Erase = MaskJsonNum(item, "e", 0) != 0;
     if (const TJson* points = Member(item, "p"); points && points->is_array()) {
       constexpr size_t maxNumbers = 2 * size_t(MaxStrokePoints);
       stroke.Points.reserve(std::min(points->size(), maxNumbers));
@@ -189,17 +178,17 @@ bool ComponentFromJson(const TJson& json, TMaskComponent& c) {
   c.Op = op < 0 ? moAdd : TMaskOp(op);
   switch (c.Kind) {
     case mkLinear:
-      c.X1 = GetNum(json, "x1", 0.5);
-      c.Y1 = GetNum(json, "y1", 0.3);
-      c.X2 = GetNum(json, "x2", 0.5);
-      c.Y2 = GetNum(json, "y2", 0.7);
+      c.X1 = MaskJsonNum(json, "x1", 0.5);
+      c.Y1 = MaskJsonNum(json, "y1", 0.3);
+      c.X2 = MaskJsonNum(json, "x2", 0.5);
+      c.Y2 = MaskJsonNum(json, "y2", 0.7);
       break;
     case mkRadial:
-      c.X1 = GetNum(json, "cx", 0.5);
-      c.Y1 = GetNum(json, "cy", 0.5);
+      c.X1 = MaskJsonNum(json, "cx", 0.5);
+      c.Y1 = MaskJsonNum(json, "cy", 0.5);
       c.RX = GetClamped(json, "rx", 0.2, 0.001, 4);
       c.RY = GetClamped(json, "ry", 0.2, 0.001, 4);
-      c.Angle = GetNum(json, "a", 0);
+      c.Angle = MaskJsonNum(json, "a", 0);
       c.Feather = GetClamped(json, "f", DefaultFeather, 0, 1);
       break;
     case mkBrush:
@@ -211,7 +200,7 @@ bool ComponentFromJson(const TJson& json, TMaskComponent& c) {
       c.Feather = GetClamped(json, "f", 0.4, 0, 1);
       break;
     case mkColor:
-      c.X1 = ReduceHue(GetNum(json, "hue", 0));
+      c.X1 = ReduceHue(MaskJsonNum(json, "hue", 0));
       c.X2 = GetClamped(json, "r", 20, 1, 120);
       c.Y1 = GetClamped(json, "s", 0.12, 0, 1);
       c.Feather = GetClamped(json, "f", DefaultFeather, 0, 1);
@@ -235,7 +224,7 @@ bool ComponentFromJson(const TJson& json, TMaskComponent& c) {
 bool MaskFromJson(const TJson& json, TMask& mask) {
   if (!GetInt(json, "id", 0, mask.Id) || mask.Id <= 0) return false;
   mask.Name = GetStr(json, "name");
-  mask.Invert = GetNum(json, "inv", 0) != 0;
+  mask.Invert = MaskJsonNum(json, "inv", 0) != 0;
   mask.Density = GetClamped(json, "d", 1, 0, 1);
   if (const TJson* components = Member(json, "c"); components && components->is_array()) {
     for (const TJson& item : *components) {
@@ -340,4 +329,15 @@ TMasks MasksFromJson(const QString& text) {
     if (MaskFromJson(item, mask)) masks.push_back(std::move(mask));
   }
   return masks;
+}
+
+TJson MaskJsonNumber(double value, double defaultValue) {
+  return JsonNumberLiteral(MaskNumberText(std::isfinite(value) ? value : defaultValue));
+}
+
+double MaskJsonNum(const TJson& object, const char* name, double defaultValue) {
+  const auto it = object.find(name);
+  if (it == object.end() || !JsonIsNumber(*it)) return defaultValue;
+  const double value = JsonNumber(*it);
+  return std::isfinite(value) ? value : defaultValue;
 }

@@ -3,6 +3,7 @@
 #include <QString>
 #include <string>
 
+#include "core/Json.h"
 #include "engine/Masks.h"
 
 // The "masks" edit value: a compact JSON array rewritten whole on every change and parsed again by
@@ -19,3 +20,9 @@ TMasks MasksFromJson(const QString& text);
 // trailing zeros and a bare point removed, "-0" written as "0" (0.123456 is "0.12346", 120 is
 // "120"). Magnitudes from 1E15 on are written with an exponent.
 std::string MaskNumberText(double value);
+
+// One number of the list (or of the red-eye list, which shares the style), the default standing in
+// for a value that is not finite.
+TJson MaskJsonNumber(double value, double defaultValue);
+// The member as a finite number, else the default.
+double MaskJsonNum(const TJson& object, const char* name, double defaultValue);

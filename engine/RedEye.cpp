@@ -14,18 +14,6 @@ float Smooth(float t) {
   return t * t * (3 - 2 * t);
 }
 
-TJson Number(double value, double defaultValue) {
-  return JsonNumberLiteral(MaskNumberText(std::isfinite(value) ? value : defaultValue));
-}
-
-// A finite JSON number, else the default.
-double GetNum(const TJson& object, const char* name, double defaultValue) {
-  const auto it = object.find(name);
-  if (it == object.end() || !JsonIsNumber(*it)) return defaultValue;
-  const double value = JsonNumber(*it);
-  return std::isfinite(value) ? value : defaultValue;
-}
-
 // Samples of 16-bit pixels: a pixel is red when its red sample is at least 1500 and 1.7 times the
 // larger of green and blue.
 struct TPixels {
@@ -46,11 +34,11 @@ QString RedEyeToJson(const TRedEyeSpots& spots) {
   TJson json = TJson::array();
   for (const TRedEyeSpot& spot : spots) {
     TJson item = TJson::object();
-    item["x"] = Number(spot.X, 0.5);
-    item["y"] = Number(spot.Y, 0.5);
-    item["r"] = Number(spot.Radius, DefaultRedEyeRadius);
+    item["x"] = MaskJsonNumber(spot.X, 0.5);
+    item["y"] = MaskJsonNumber(spot.Y, 0.5);
+    item["r"] = MaskJsonNumber(spot.Radius, DefaultRedEyeRadius);
     if (std::isfinite(spot.Amount) && std::abs(spot.Amount - 1) > 1e-6)
-      item["a"] = Number(spot.Amount, 1);
+      item["a"] = MaskJsonNumber(spot.Amount, 1);
     json.push_back(std::move(item));
   }
   return JsonToText(json, JsonCompact);
@@ -70,11 +58,11 @@ TRedEyeSpots RedEyeFromJson(const QString& text) {
     if (int(spots.size()) >= MaxRedEyes) break;
     if (!item.is_object()) continue;
     TRedEyeSpot spot;
-    spot.X = GetNum(item, "x", 0.5);
-    spot.Y = GetNum(item, "y", 0.5);
+    spot.X = MaskJsonNum(item, "x", 0.5);
+    spot.Y = MaskJsonNum(item, "y", 0.5);
     spot.Radius =
-        std::clamp(GetNum(item, "r", DefaultRedEyeRadius), MinRedEyeRadius, MaxRedEyeRadius);
-    spot.Amount = std::clamp(GetNum(item, "a", 1), 0.0, 1.0);
+        std::clamp(MaskJsonNum(item, "r", DefaultRedEyeRadius), MinRedEyeRadius, MaxRedEyeRadius);
+    spot.Amount = std::clamp(MaskJsonNum(item, "a", 1), 0.0, 1.0);
     spots.push_back(spot);
   }
   return spots;
