@@ -3,25 +3,18 @@
 #include <cmath>
 #include <cstring>
 
+#include "bench/BenchImages.h"
 #include "engine/Geometry.h"
 #include "engine/LinearImage.h"
 #include "engine/ParallelRows.h"
 
 namespace {
 
-constexpr int W = 6000, H = 4000;
-
-std::shared_ptr<TLinearImage> Source() {
-  auto image = TLinearImage::Create(W, H, W, H);
-  quint16* p = image->Pixels();
-  for (qint64 i = 0; i < qint64(W) * H * 3; ++i)
-    p[i] = quint16(i * 2654435761u >> 16);
-  return image;
-}
+constexpr int W = BenchWidth, H = BenchHeight;
 
 // The floor: every output row copied from the source in the same parallel loop.
 void BM_IdentityCopy(benchmark::State& st) {
-  const auto src = Source();
+  const ILinearImage src = HashedBenchImage();
   std::vector<quint16> out(size_t(W) * H * 3);
   for (auto _ : st)
     ParallelForRows(H, [&](int first, int end) {
@@ -33,7 +26,7 @@ BENCHMARK(BM_IdentityCopy)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Every output pixel mapped back through a straightened, corrected geometry and sampled bilinearly.
 void BM_InverseMapBilinear(benchmark::State& st) {
-  const auto src = Source();
+  const ILinearImage src = HashedBenchImage();
   TGeometrySettings s;
   s.Angle = 3, s.PerspV = 20, s.PerspH = -10;
   const IGeometry g = CreateGeometry(W, H, s, true);

@@ -3,27 +3,17 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/BenchImages.h"
 #include "engine/LinearImage.h"
 
 namespace {
 
-constexpr int Width = 6000;
-constexpr int Height = 4000;
-
-ILinearImage SourceImage() {
-  static const ILinearImage image = [] {
-    auto made = TLinearImage::Create(Width, Height, Width, Height);
-    quint16* p = made->Pixels();
-    for (size_t i = 0; i < size_t(Width) * Height * 3; ++i)
-      p[i] = quint16(i * 2654435761u >> 16);
-    return made;
-  }();
-  return image;
-}
+constexpr int Width = BenchWidth;
+constexpr int Height = BenchHeight;
 
 // Halving a 24-megapixel image on all cores.
 void BM_ShrinkByTwo6000x4000(benchmark::State& st) {
-  const ILinearImage source = SourceImage();
+  const ILinearImage source = HashedBenchImage();
   for (auto _ : st)
     benchmark::DoNotOptimize(ShrinkByTwo(source));
   st.SetBytesProcessed(st.iterations() * source->Bytes());
@@ -32,7 +22,7 @@ BENCHMARK(BM_ShrinkByTwo6000x4000)->Unit(benchmark::kMillisecond)->UseRealTime()
 
 // The yardstick for the halving: one plain copy of the same source on one thread.
 void BM_MemcpyOf6000x4000Source(benchmark::State& st) {
-  const ILinearImage source = SourceImage();
+  const ILinearImage source = HashedBenchImage();
   std::vector<quint16> target(size_t(source->Bytes() / 2));
   for (auto _ : st) {
     std::memcpy(target.data(), source->Pixels(), size_t(source->Bytes()));
