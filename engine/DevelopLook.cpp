@@ -94,6 +94,12 @@ void ApplyLuma(const TLut& table, float& r, float& g, float& b) {
   b = pb;
 }
 
+void TLook::ProcessRow(const float* x, const float* y, float* r, float* g, float* b, int count,
+                       float viewZoom) const {
+  for (int k = 0; k < count; ++k)
+    ProcessAt(x[k], y[k], r[k], g[k], b[k], viewZoom);
+}
+
 bool CurveActive(const TCurve& curve) {
   return curve.size() >= 2 && !CurveIsIdentity(curve);
 }

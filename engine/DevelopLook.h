@@ -59,6 +59,11 @@ class TLook {
   // that show no view (export, thumbnails, stored pictures) keep 1.
   virtual void ProcessAt(float x, float y, float& r, float& g, float& b,
                          float viewZoom = 1) const = 0;
+  // A row of count pixels developed in place: pixel k at native position (x[k], y[k]). Bit for
+  // bit what ProcessAt gives each pixel, only cheaper per pixel; renderers call it once per row.
+  // The arrays may not overlap one another.
+  virtual void ProcessRow(const float* x, const float* y, float* r, float* g, float* b, int count,
+                          float viewZoom = 1) const;
 };
 using IDevelopLook = std::shared_ptr<const TLook>;
 
