@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include "bench/BenchApp.h"
 #include "photodata/DopFile.h"
 #include "photodata/MarksLoader.h"
 #include "photodata/PhotoFilter.h"
@@ -77,12 +78,7 @@ BENCHMARK(BM_LoadMarksOf10000Photos)->Unit(benchmark::kMillisecond);
 // The same through the filmstrip's marks loader: read on its worker, each result handed to the
 // main thread's event loop, until all 10,000 have arrived.
 void BM_MarksLoaderDelivers10000Photos(benchmark::State& st) {
-  if (!QCoreApplication::instance()) {
-    static int argc = 1;
-    static char name[] = "kelvo_bench";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
-  }
+  EnsureBenchApp();
   const QStringList& paths = Folder().Paths();
   for (auto _ : st) {
     int delivered = 0;

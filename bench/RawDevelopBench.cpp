@@ -1,28 +1,13 @@
 #include <benchmark/benchmark.h>
 
 #include <QFile>
-#include <QTemporaryDir>
 #include <chrono>
 #include <stdexcept>
 
+#include "bench/BenchRawFile.h"
 #include "photo/RawFile.h"
-#include "tests/photo/RawFixture.h"
 
 namespace {
-
-// A 24-megapixel file (6000 x 4000), written once per run.
-const QString& LargeRawFile() {
-  static QTemporaryDir dir;
-  static const QString path = [] {
-    const QString file = dir.filePath(QStringLiteral("large.nef"));
-    TRawFixture fixture;
-    fixture.Width = 6000;
-    fixture.Height = 4000;
-    fixture.Write(file);
-    return file;
-  }();
-  return path;
-}
 
 // The same work straight through LibRaw's C interface: open, unpack, set the same options,
 // process, make the image, free everything.

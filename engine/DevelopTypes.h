@@ -31,6 +31,12 @@ struct TDevelopSectionDef {
 inline constexpr int DevelopSectionCount = 17;
 extern const std::array<TDevelopSectionDef, DevelopSectionCount> DevelopSectionDefs;
 
+// One mask as the develop panel lists it.
+struct TMaskInfo {
+  int Id = 0;
+  QString Name;  // may be empty
+};
+
 // "g" when the tab is global-only or nothing is selected, else the selected target.
 QString DevelopTargetFor(TDevelopTab tab, const QString& selectedTarget);
 // "m" and the id in decimal.

@@ -28,6 +28,9 @@ using TEditListenerToken = quint64;
 
 // The history size of the main window's sessions.
 inline constexpr int DefaultMaxEditSteps = 200;
+inline constexpr int DefaultMaxSteps = DefaultMaxEditSteps;
+// Steps with one merge key that come within this many milliseconds of each other merge.
+inline constexpr int DefaultMergeWindowMs = 600;
 
 class TEditSession {
  public:
@@ -93,7 +96,7 @@ class TEditSession {
   TEditHistory fHistory;
   TEditClock fClock;
   bool fReadOnly = false;
-  int fMergeWindowMs = 600;
+  int fMergeWindowMs = DefaultMergeWindowMs;
   bool fInGesture = false;
   IEditState fGestureStart;
   TEditStep fGestureStep;

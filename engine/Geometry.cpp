@@ -11,7 +11,6 @@ namespace {
 
 constexpr double DegreesToRadians = 0.017453292519943295;
 constexpr double Epsilon = 1e-6;
-constexpr int MinCropSide = 16;
 constexpr int FitHalvings = 40;
 
 void Mirror(const TChain& chain, double& x, double& y) {

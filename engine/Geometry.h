@@ -27,6 +27,9 @@ inline constexpr std::array<int, 4> CornerY = {0, 0, 1, 1};
 
 using TQuad = std::array<TPointD, 4>;
 
+// The least width and height of a crop, in canvas pixels.
+inline constexpr int MinCropSide = 16;
+
 void CanvasSize(int sw, int sh, int turns, int& ow, int& oh);
 TChain MakeChain(int sw, int sh, const TGeometrySettings& settings);
 // Quarter turns (turn 1 is clockwise) and back.
@@ -50,7 +53,7 @@ bool RectValidIn(const TQuad& quad, int w, int h, const TRectD& rect);
 TRectD FitInside(const TQuad& quad, int w, int h, const TRectD& rect);
 // The crop in canvas pixels that is drawn and exported, fitted anew from the stored crop each time,
 // so that a change of angle or perspective never rewrites the stored crop. A crop narrower or lower
-// than 16 pixels gives the whole canvas.
+// than MinCropSide pixels gives the whole canvas.
 TRectD EffectiveCrop(int sw, int sh, const TGeometrySettings& settings);
 
 struct TGpuGeometryCfg;

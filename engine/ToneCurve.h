@@ -21,6 +21,7 @@ using TCurve = std::vector<TCurvePoint>;
 
 inline constexpr int MaxCurvePoints = 16;
 inline constexpr double MinCurveGap = 0.01;
+inline constexpr double MinPointGap = MinCurveGap;
 
 // The five curves of an edit target.
 enum TCurveChannel { ccLuma, ccRgb, ccRed, ccGreen, ccBlue };

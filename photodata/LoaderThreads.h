@@ -28,6 +28,9 @@ class TWorkerSignal {
   void Wake() { fWake.notify_one(); }
   // Makes Run return once the job in hand, if any, has ended.
   void Stop();
+  // Whether Stop was called; read under Lock, so a job that checks it between its steps sees a
+  // stop no later than its next check.
+  bool Stopping() const { return fStopping; }
 
   // The worker's loop: under Lock waits until take() returns a job or Stop was called, then runs
   // the job without the lock. A job hands its own failures on as results; anything escaping it

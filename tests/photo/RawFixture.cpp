@@ -139,10 +139,12 @@ QImage SceneImage(int width, int height) {
 }
 
 QByteArray Thumbnail(const TRawFixture& f) {
-  const QImage image = SceneImage(f.ThumbnailWidth, f.ThumbnailHeight);
+  QImage image = SceneImage(f.ThumbnailWidth, f.ThumbnailHeight);
+  if (f.ThumbnailSamples == 1) image = image.convertToFormat(QImage::Format_Grayscale8);
   QByteArray data;
   for (int y = 0; y < image.height(); ++y)
-    data.append(reinterpret_cast<const char*>(image.constScanLine(y)), image.width() * 3);
+    data.append(reinterpret_cast<const char*>(image.constScanLine(y)),
+                image.width() * f.ThumbnailSamples);
   return data;
 }
 
@@ -216,11 +218,14 @@ QByteArray BuildDng(const TRawFixture& f) {
     ifd0.Longs(254, {1});
     ifd0.Longs(256, {quint32(f.ThumbnailWidth)});
     ifd0.Longs(257, {quint32(f.ThumbnailHeight)});
-    ifd0.Shorts(258, {8, 8, 8});
+    if (f.ThumbnailSamples == 1)
+      ifd0.Shorts(258, {8});
+    else
+      ifd0.Shorts(258, {8, 8, 8});
     ifd0.Shorts(259, {1});
-    ifd0.Shorts(262, {2});
+    ifd0.Shorts(262, {f.ThumbnailSamples == 1 ? 1 : 2});
     ifd0.Longs(273, {thumbAt});
-    ifd0.Shorts(277, {3});
+    ifd0.Shorts(277, {f.ThumbnailSamples});
     ifd0.Longs(278, {quint32(f.ThumbnailHeight)});
     ifd0.Longs(279, {quint32(thumb.size())});
     ifd0.Shorts(284, {1});

@@ -18,6 +18,7 @@ struct TRawFixture {
   int Orientation = 1;  // TIFF orientation: 1 upright, 3 turned 180, 6 needs 90 clockwise, 8 270
   bool WithThumbnail = true;
   int ThumbnailWidth = 32, ThumbnailHeight = 24;
+  int ThumbnailSamples = 3;  // 3 for RGB, 1 for a grey thumbnail
   bool WithPreview = true;
   int PreviewWidth = 160, PreviewHeight = 120;
   bool WithWhiteBalance = true;
