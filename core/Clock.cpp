@@ -1,6 +1,9 @@
 #include "core/Clock.h"
 
+#include <algorithm>
 #include <chrono>
+
+#include "core/ClockTimer.h"
 
 namespace {
 
@@ -8,6 +11,8 @@ TClock::TSource& Source() {
   static TClock::TSource source;
   return source;
 }
+
+TManualClock* Installed = nullptr;
 
 }  // namespace
 
@@ -18,10 +23,31 @@ qint64 TClock::NowMs() {
       .count();
 }
 
-void TClock::SetSource(TSource source) { Source() = std::move(source); }
+void TClock::SetSource(TSource source) {
+  Source() = std::move(source);
+}
 
 TManualClock::TManualClock() {
   TClock::SetSource([this] { return fNow; });
+  Installed = this;
 }
 
-TManualClock::~TManualClock() { TClock::SetSource({}); }
+TManualClock::~TManualClock() {
+  TClockTimer::StopManualTimers();
+  Installed = nullptr;
+  TClock::SetSource({});
+}
+
+void TManualClock::Advance(qint64 ms) {
+  const qint64 target = fNow + ms;
+  qint64 due = 0;
+  while (TClockTimer* timer = TClockTimer::NextDue(target, due)) {
+    fNow = std::max(fNow, due);
+    TClockTimer::FireDue(timer);
+  }
+  fNow = target;
+}
+
+bool TManualClock::IsInstalled() {
+  return Installed != nullptr;
+}

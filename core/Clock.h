@@ -3,8 +3,8 @@
 #include <QtGlobal>
 #include <functional>
 
-// The program's one source of "now" for timers, merge windows and time-outs. Tests replace it with a
-// clock they move by hand, so no test sleeps.
+// The program's one source of "now" for timers, merge windows and time-outs. Tests replace it with
+// a clock they move by hand, so no test sleeps.
 class TClock {
  public:
   using TSource = std::function<qint64()>;
@@ -15,7 +15,8 @@ class TClock {
   static void SetSource(TSource source);
 };
 
-// A clock for tests: starts at 0 and moves only when told.
+// A clock for tests: starts at 0 and moves only when told. While it exists, TClockTimer timers
+// started meanwhile fire from Advance, each at its due time in the order they fall due.
 class TManualClock {
  public:
   TManualClock();
@@ -23,8 +24,11 @@ class TManualClock {
   TManualClock(const TManualClock&) = delete;
   TManualClock& operator=(const TManualClock&) = delete;
 
-  void Advance(qint64 ms) { fNow += ms; }
+  // Moves the clock on by ms, firing every timer that falls due on the way on the calling thread,
+  // the clock reading each one's due time; timers stopped or started by a handler count at once.
+  void Advance(qint64 ms);
   qint64 Now() const { return fNow; }
+  static bool IsInstalled();
 
  private:
   qint64 fNow = 0;

@@ -58,6 +58,11 @@ float MeasureTextWidth(const QString& text, float fontSize) {
   return float(std::ceil(LayoutSize(text, fontSize, LayoutLimit, QTextOption::NoWrap).width()));
 }
 
+float LayoutTextWidth(const QString& text, float fontSize) {
+  if (text.isEmpty()) return 0;
+  return float(LayoutSize(text, fontSize, LayoutLimit, QTextOption::NoWrap).width());
+}
+
 float MeasureTextHeight(const QString& text, float width, float fontSize) {
   const qreal lineWidth = std::max<qreal>(1, width);
   const QSizeF size =

@@ -4,7 +4,7 @@
 #include "photodata/IccReader.h"
 #include "photodata/IptcReader.h"
 #include "tests/photodata/MetaFixture.h"
-#include "tests/photodata/QStringPrint.h"
+#include "tests/support/QtPrint.h"
 
 namespace {
 

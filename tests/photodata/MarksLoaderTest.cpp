@@ -8,8 +8,8 @@
 
 #include "core/KelvoError.h"
 #include "photodata/DopFile.h"
-#include "tests/photodata/LoaderTestKit.h"
-#include "tests/photodata/QStringPrint.h"
+#include "tests/support/LoaderTestKit.h"
+#include "tests/support/QtPrint.h"
 #include "tests/support/TempFolder.h"
 
 namespace {

@@ -4,9 +4,9 @@
 
 #include <stdexcept>
 
-#include "tests/photodata/LoaderTestKit.h"
+#include "tests/support/LoaderTestKit.h"
 #include "tests/photodata/MetaFixture.h"
-#include "tests/photodata/QStringPrint.h"
+#include "tests/support/QtPrint.h"
 #include "tests/support/TempFolder.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include "photodata/TiffParser.h"
 #include "tests/photodata/MetaFixture.h"
-#include "tests/photodata/QStringPrint.h"
+#include "tests/support/QtPrint.h"
 #include "tests/support/TempFolder.h"
 
 namespace {

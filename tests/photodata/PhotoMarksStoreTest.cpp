@@ -11,7 +11,7 @@
 #include "photodata/XmlTree.h"
 #include "photodata/XmpFile.h"
 #include "tests/photodata/MarksFixture.h"
-#include "tests/photodata/QStringPrint.h"
+#include "tests/support/QtPrint.h"
 #include "tests/support/TempFolder.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/photodata/QStringPrint.h"
+#include "tests/support/QtPrint.h"
 
 #include "photodata/PhotoFilter.h"
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "tests/photodata/QStringPrint.h"
+#include "tests/support/QtPrint.h"
 
 #include "photodata/DopFile.h"
 #include "photodata/XmpFile.h"

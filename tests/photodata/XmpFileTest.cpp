@@ -7,7 +7,7 @@
 #include <QXmlStreamReader>
 
 #include "tests/photodata/MarksFixture.h"
-#include "tests/photodata/QStringPrint.h"
+#include "tests/support/QtPrint.h"
 #include "tests/support/TempFolder.h"
 
 namespace {

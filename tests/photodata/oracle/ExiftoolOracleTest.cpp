@@ -8,7 +8,7 @@
 
 #include "photodata/MetadataReader.h"
 #include "tests/photodata/MetaFixture.h"
-#include "tests/photodata/QStringPrint.h"
+#include "tests/support/QtPrint.h"
 #include "tests/support/TempFolder.h"
 
 // exiftool, an independent reader, must find in the fixture builder's files the values that our

@@ -1,4 +1,4 @@
-#include "tests/photodata/LoaderTestKit.h"
+#include "tests/support/LoaderTestKit.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

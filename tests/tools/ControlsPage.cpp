@@ -1,0 +1,159 @@
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "controls/DevelopIcons.h"
+#include "controls/DialogButtons.h"
+#include "controls/IconButton.h"
+#include "core/Localizer.h"
+#include "core/TextMeasure.h"
+#include "core/ThemeTokens.h"
+#include "tests/tools/WidgetsPages.h"
+
+namespace {
+
+struct TNamedIcon {
+  const char* name;
+  TIconPainter paint;
+};
+
+TIconPainter TabIcon(TDevelopTab tab) {
+  return [tab](QPainter& p, const QRectF& r, quint32 c, float o) {
+    DrawDevelopTabIcon(p, r, tab, c, o);
+  };
+}
+
+TIconPainter GlyphIcon(TGeometryGlyph glyph) {
+  return [glyph](QPainter& p, const QRectF& r, quint32 c, float o) {
+    DrawGeometryGlyph(p, r, glyph, c, o);
+  };
+}
+
+std::vector<TNamedIcon> AllIcons() {
+  std::vector<TNamedIcon> icons;
+  for (int tab = 0; tab < DevelopTabCount; ++tab)
+    icons.push_back({DevelopTabIds[tab], TabIcon(TDevelopTab(tab))});
+  const char* glyphs[] = {"rotateLeft", "rotateRight", "flipH", "flipV"};
+  for (int glyph = 0; glyph < 4; ++glyph)
+    icons.push_back({glyphs[glyph], GlyphIcon(TGeometryGlyph(glyph))});
+  icons.push_back({"lock", DrawLockIcon});
+  icons.push_back({"folder", DrawFolderIcon});
+  icons.push_back({"import", DrawImportIcon});
+  icons.push_back({"pencil", DrawPencilIcon});
+  icons.push_back({"trash", DrawTrashIcon});
+  icons.push_back({"reset", DrawResetIcon});
+  icons.push_back({"eyeOn", [](QPainter& p, const QRectF& r, quint32 c, float o) {
+                     DrawEyeIcon(p, r, true, c, o);
+                   }});
+  icons.push_back({"eyeOff", [](QPainter& p, const QRectF& r, quint32 c, float o) {
+                     DrawEyeIcon(p, r, false, c, o);
+                   }});
+  icons.push_back({"chevronOpen", [](QPainter& p, const QRectF& r, quint32 c, float o) {
+                     DrawChevronIcon(p, r, true, c, o);
+                   }});
+  icons.push_back({"chevronClosed", [](QPainter& p, const QRectF& r, quint32 c, float o) {
+                     DrawChevronIcon(p, r, false, c, o);
+                   }});
+  return icons;
+}
+
+// Every icon at 16, 20 and 40 px, in columns, each under its name.
+class TIconSheet : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit TIconSheet(QWidget* parent = nullptr) : QWidget(parent), fIcons(AllIcons()) {
+    setFixedSize(ColumnWidth * Columns, RowHeight * int((fIcons.size() + Columns - 1) / Columns));
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setFont(DefaultFont(11));
+    for (size_t i = 0; i < fIcons.size(); ++i) {
+      const int x = ColumnWidth * int(i % Columns), y = RowHeight * int(i / Columns);
+      painter.setPen(QColor::fromRgba(ColorTextDim));
+      painter.drawText(QRectF(x, y, ColumnWidth, 16), Qt::AlignLeft | Qt::AlignVCenter,
+                       QString::fromLatin1(fIcons[i].name));
+      int left = x;
+      for (int size : {16, 20, 40}) {
+        painter.save();
+        fIcons[i].paint(painter, QRectF(left, y + 20, size, size), ColorText, 1);
+        painter.restore();
+        left += size + 8;
+      }
+    }
+  }
+
+ private:
+  static constexpr int Columns = 5;
+  static constexpr int ColumnWidth = 130;
+  static constexpr int RowHeight = 68;
+  std::vector<TNamedIcon> fIcons;
+};
+
+QLabel* Heading(const QString& text) {
+  auto* label = new QLabel(text);
+  label->setStyleSheet(QStringLiteral("color: #9a9a9a; padding-top: 10px;"));
+  return label;
+}
+
+QWidget* ButtonsRow(const TWidgetsLog& log) {
+  auto* row = new QWidget;
+  auto* layout = new QHBoxLayout(row);
+  layout->setContentsMargins(0, 0, 0, 0);
+  const TNamedIcon pictures[] = {{"import", DrawImportIcon},
+                                 {"reset", DrawResetIcon},
+                                 {"pencil", DrawPencilIcon},
+                                 {"trash", DrawTrashIcon}};
+  for (bool enabled : {true, false}) {
+    for (const TNamedIcon& icon : pictures) {
+      QPushButton* button =
+          CreatePictureButton(row, icon.paint, QString::fromLatin1(icon.name), 28, 26);
+      button->setEnabled(enabled);
+      const QString name = QString::fromLatin1(icon.name);
+      QObject::connect(button, &QPushButton::clicked,
+                       [log, name] { log("picture button " + name); });
+      layout->addWidget(button);
+    }
+    QPushButton* folder = CreateIconButton(row, Tr("export.browse"), DrawFolderIcon, 28);
+    folder->setEnabled(enabled);
+    QObject::connect(folder, &QPushButton::clicked, [log] { log("icon button folder"); });
+    layout->addWidget(folder);
+    layout->addSpacing(24);
+  }
+  layout->addStretch(1);
+  return row;
+}
+
+QWidget* DialogBar(const TWidgetsLog& log) {
+  auto* frame = new QWidget;
+  frame->setFixedSize(460, 70);
+  frame->setStyleSheet(QStringLiteral("background-color: #303030;"));
+  auto* ok = new QPushButton(Tr("dialog.ok"), frame);
+  auto* cancel = new QPushButton(Tr("dialog.cancel"), frame);
+  QObject::connect(ok, &QPushButton::clicked, [log] { log("dialog ok"); });
+  QObject::connect(cancel, &QPushButton::clicked, [log] { log("dialog cancel"); });
+  LayoutDialogButtons(frame, 450, 12, {cancel, ok});
+  return frame;
+}
+
+}  // namespace
+
+QWidget* MakeControlsPage(const TWidgetsLog& log) {
+  auto* page = new QWidget;
+  auto* layout = new QVBoxLayout(page);
+  layout->addWidget(Heading("Icons at 16, 20 and 40 px"));
+  layout->addWidget(new TIconSheet);
+  layout->addWidget(Heading("Picture and icon buttons, enabled and disabled"));
+  layout->addWidget(ButtonsRow(log));
+  layout->addWidget(Heading("Dialog buttons"));
+  layout->addWidget(DialogBar(log));
+  layout->addStretch(1);
+  return page;
+}
+
+#include "ControlsPage.moc"

@@ -1,0 +1,8 @@
+#include "tests/tools/WidgetsPages.h"
+
+const std::vector<TWidgetsPage>& WidgetsPages() {
+  static const std::vector<TWidgetsPage> pages = {
+      {"controls", MakeControlsPage},
+  };
+  return pages;
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <vector>
+
+class QWidget;
+
+// The pages of the widgets developer window. A page shows controls and reports what they do
+// through the log, which prints each line on stdout.
+using TWidgetsLog = std::function<void(const QString& line)>;
+
+struct TWidgetsPage {
+  const char* Name;
+  std::function<QWidget*(const TWidgetsLog& log)> Make;
+};
+
+QWidget* MakeControlsPage(const TWidgetsLog& log);
+
+// Every page, in the order of the window's tabs.
+const std::vector<TWidgetsPage>& WidgetsPages();
