@@ -5,7 +5,7 @@
 #include <QFile>
 #include <functional>
 
-#include "tests/photodata/QStringPrint.h"
+#include "tests/support/QtPrint.h"
 #include "tests/support/TempFolder.h"
 
 namespace {

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "tests/photo/RawFixture.h"
-#include "tests/photodata/LoaderTestKit.h"
-#include "tests/photodata/QStringPrint.h"
+#include "tests/support/LoaderTestKit.h"
+#include "tests/support/QtPrint.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
