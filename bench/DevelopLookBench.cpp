@@ -4,6 +4,7 @@
 #include <chrono>
 #include <vector>
 
+#include "bench/BenchLooks.h"
 #include "engine/DevelopLook.h"
 #include "engine/LinearImage.h"
 #include "engine/ParallelRows.h"
@@ -13,29 +14,8 @@
 
 namespace {
 
-constexpr int Width = 6000;
-constexpr int Height = 4000;
-
-// A photo-like frame: smooth colour gradients with a fine texture, values up to about 0.9.
-ILinearImage Frame() {
-  static const ILinearImage image = [] {
-    auto made = TLinearImage::Create(Width, Height, Width, Height);
-    quint16* p = made->Pixels();
-    for (int y = 0; y < Height; ++y)
-      for (int x = 0; x < Width; ++x, p += 3) {
-        const unsigned noise = (unsigned(x) * 2654435761u ^ unsigned(y) * 40503u) >> 24;
-        p[0] = quint16(x * 9 + noise * 8);
-        p[1] = quint16(y * 12 + noise * 8);
-        p[2] = quint16((x + y) * 5 + noise * 8);
-      }
-    return made;
-  }();
-  return image;
-}
-
-inline uint8_t To8(float v) {
-  return uint8_t(std::clamp(v, 0.0f, 1.0f) * 255 + 0.5f);
-}
+constexpr int Width = BenchWidth;
+constexpr int Height = BenchHeight;
 
 // Rows [first, end) of the frame through the look (none: the plain conversion).
 void Rows(const TLook* look, const quint16* src, uint8_t* dst, int first, int end) {
@@ -55,7 +35,7 @@ void Rows(const TLook* look, const quint16* src, uint8_t* dst, int first, int en
 }
 
 double RenderSeconds(const TLook* look, bool allCores, std::vector<uint8_t>& out) {
-  const quint16* src = Frame()->Pixels();
+  const quint16* src = LookBenchFrame()->Pixels();
   const auto start = std::chrono::steady_clock::now();
   if (allCores)
     ParallelForRows(Height, [&](int first, int end) { Rows(look, src, out.data(), first, end); });
@@ -64,35 +44,12 @@ double RenderSeconds(const TLook* look, bool allCores, std::vector<uint8_t>& out
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-TEditChange Num(const char* key, double value) {
-  return TEditChange::Number(key, value);
-}
-
-IDevelopLook BenchLook(int level) {
-  TEditChanges changes = {Num("g.exposure", 0.4), Num("g.temperature", 15),
-                          Num("g.wbKelvin", 6100)};
-  if (level >= 1)
-    changes.insert(changes.end(),
-                   {Num("g.contrast", 30), Num("g.highlights", -40), Num("g.shadows", 35),
-                    Num("g.vibrance", 20), Num("g.saturation", 10),
-                    TEditChange::Text("g.curveLuma", "[[0,0],[0.5,0.55],[1,1]]"),
-                    TEditChange::Text("g.curveR", "[[0,0],[0.5,0.45],[1,1]]")});
-  if (level >= 2)
-    changes.insert(changes.end(),
-                   {Num("g.mixBlueLum", -30), Num("g.mixOrangeSat", 20), Num("g.mixGreenHue", 25),
-                    Num("g.gradeShadowsHue", 210), Num("g.gradeShadowsSat", 30),
-                    Num("g.gradeHighlightsHue", 45), Num("g.gradeHighlightsSat", 25),
-                    Num("g.grainAmount", 30), Num("g.grainSize", 40)});
-  return CreateLook(
-      LookSettingsFromState(EmptyEditState()->Apply(changes), "g", {}, TWhiteBalanceInfo{}));
-}
-
 // Arguments: the look's level (-1 the plain loop, 0 gains, 1 tone, colour and curves, 2 also
 // mixer, grading and grain) and 1 for all cores.
 void BM_ProcessAt24Mpx(benchmark::State& st) {
   const int level = int(st.range(0));
   const bool allCores = st.range(1) != 0;
-  const IDevelopLook look = level < 0 ? nullptr : BenchLook(level);
+  const IDevelopLook look = level < 0 ? nullptr : LevelBenchLook(level);
   std::vector<uint8_t> out(size_t(Width) * Height * 4);
   RenderSeconds(nullptr, allCores, out);  // makes the frame and maps the output
   // The plain loop runs beside every iteration, so that a machine whose load changes during the

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "bench/BenchLooks.h"
 #include "engine/MaskedLook.h"
 #include "engine/MasksJson.h"
 #include "engine/ParallelRows.h"
@@ -15,8 +16,8 @@
 
 namespace {
 
-constexpr int FrameW = 6000;
-constexpr int FrameH = 4000;
+constexpr int FrameW = BenchWidth;
+constexpr int FrameH = BenchHeight;
 
 // Smooth colour ramps with a fine texture, as 16-bit samples.
 const std::vector<quint16>& Samples() {
@@ -33,56 +34,6 @@ const std::vector<quint16>& Samples() {
     return s;
   }();
   return samples;
-}
-
-TEditChange Num(const char* key, double value) {
-  return TEditChange::Number(key, value);
-}
-
-TBrushStroke PaintedStroke(double x, double y, int points, int seed) {
-  TBrushStroke s = NewBrushStroke(bsCircle, 0.03, 0.5, false, x, y);
-  s.Points.clear();
-  for (int i = 0; i < points; ++i) {
-    s.Points.push_back(x + 0.0008 * i);  // a longer stroke only adds points at its end
-    s.Points.push_back(y + 0.05 * std::sin(i * 0.21 + seed));
-  }
-  return s;
-}
-
-TMaskComponent Brush(int strokePoints) {
-  TMaskComponent c = NewBrushComponent(PaintedStroke(0.55, 0.62, 120, 0), moAdd);
-  for (int k = 1; k < 6; ++k)
-    c.Strokes.push_back(PaintedStroke(0.5 + 0.02 * k, 0.6 + 0.03 * k, 120, k));
-  c.Strokes.push_back(PaintedStroke(0.6, 0.75, strokePoints, 9));
-  return c;
-}
-
-// A global look with tone, colour and a curve; with masks, a sky gradient over the top third, a
-// radial on the centre and a brushed area, each with its own adjustments.
-IEditState BenchState(bool masks, int strokePoints = 300) {
-  TEditChanges changes = {
-      Num("g.exposure", 0.3),   Num("g.contrast", 25),
-      Num("g.highlights", -30), Num("g.shadows", 30),
-      Num("g.vibrance", 15),    TEditChange::Text("g.curveLuma", "[[0,0],[0.5,0.55],[1,1]]")};
-  if (masks) {
-    TMask radial = NewMask(2, NewRadialComponent(0.5, 0.5, 0.18, 0.12, moAdd));
-    changes.insert(
-        changes.end(),
-        {TEditChange::Json(MasksKey,
-                           MasksToJson({NewMask(1, NewLinearComponent(0.5, 0.05, 0.5, 0.4, moAdd)),
-                                        radial, NewMask(3, Brush(strokePoints))})),
-         Num("m1.exposure", -0.6), Num("m1.contrast", 15), Num("m2.exposure", 0.4),
-         Num("m2.saturation", 10), Num("m3.exposure", 0.3)});
-  }
-  return EmptyEditState()->Apply(changes);
-}
-
-IDevelopLook BenchLook(bool masks) {
-  return CreateLookWithMasks(BenchState(masks), {}, FrameW, FrameH, TWhiteBalanceInfo{});
-}
-
-inline uint8_t To8(float v) {
-  return uint8_t(std::clamp(v, 0.0f, 1.0f) * 255 + 0.5f);
 }
 
 void Rows(const TLook& look, uint8_t* out, int first, int end) {
@@ -110,7 +61,7 @@ double Render(const TLook& look, bool allCores, std::vector<uint8_t>& out) {
 // Argument: 1 for all cores. Each iteration renders the unmasked look, then the masked one.
 void BM_MaskedLook24Mpx(benchmark::State& st) {
   const bool allCores = st.range(0) != 0;
-  const IDevelopLook plain = BenchLook(false), masked = BenchLook(true);
+  const IDevelopLook plain = MaskedBenchLook(false), masked = MaskedBenchLook(true);
   std::vector<uint8_t> out(size_t(FrameW) * FrameH * 4);
   Samples();
   double plainTotal = 0, maskedTotal = 0;
@@ -140,7 +91,7 @@ void BM_MaskedLookBuildDuringDrag(benchmark::State& st) {
   BrushCacheClear();
   std::vector<IEditState> states;
   for (int points = 300; points < 700; ++points)
-    states.push_back(BenchState(true, points));
+    states.push_back(MaskedBenchState(true, points));
   // The drag starts with the stroke as the cache already holds it.
   CreateLookWithMasks(states[0], {}, FrameW, FrameH, TWhiteBalanceInfo{});
   size_t i = 1;

@@ -84,6 +84,38 @@ bool HasKelvinGain(const std::array<double, 3>& g) {
   return DecodeLum(tables, LutAt(table, EncodeLum(tables, std::max(v, 0.0f))));
 }
 
+[[gnu::always_inline]] inline void SaturationVibrance(float saturation, float vibrance, float& r,
+                                                      float& g, float& b) {
+  const float y = Luminance(r, g, b);
+  const float mx = std::max({r, g, b}), mn = std::min({r, g, b});
+  const float s = mx > 1e-6f ? (mx - mn) / mx : 0;
+  const float factor = std::max(0.0f, 1 + saturation + vibrance * (1 - s));
+  r = y + (r - y) * factor;
+  g = y + (g - y) * factor;
+  b = y + (b - y) * factor;
+}
+
+[[gnu::always_inline]] inline void ChannelCurves(const TLumTables& tables,
+                                                 const std::array<TLut, 3>& luts, float& r,
+                                                 float& g, float& b) {
+  r = ChannelCurve(tables, luts[0], r);
+  g = ChannelCurve(tables, luts[1], g);
+  b = ChannelCurve(tables, luts[2], b);
+}
+
+// One step over a row, the pixel in locals as in the single-pixel path.
+template <typename TStep>
+[[gnu::always_inline]] inline void EachPixel(float* r, float* g, float* b, int count,
+                                             const TStep& step) {
+  for (int k = 0; k < count; ++k) {
+    float pr = r[k], pg = g[k], pb = b[k];
+    step(pr, pg, pb, k);
+    r[k] = pr;
+    g[k] = pg;
+    b[k] = pb;
+  }
+}
+
 }  // namespace
 
 void ApplyLuma(const TLut& table, float& r, float& g, float& b) {
@@ -179,21 +211,9 @@ void TDevelopLook::Develop(float& red, float& green, float& blue, float x, float
     b *= fGainB;
   }
   if (fTone) ApplyLuma(tables, fLut, r, g, b);
-  if (fColor) {
-    const float y = Luminance(r, g, b);
-    const float mx = std::max({r, g, b}), mn = std::min({r, g, b});
-    const float s = mx > 1e-6f ? (mx - mn) / mx : 0;
-    const float factor = std::max(0.0f, 1 + fSaturation + fVibrance * (1 - s));
-    r = y + (r - y) * factor;
-    g = y + (g - y) * factor;
-    b = y + (b - y) * factor;
-  }
+  if (fColor) SaturationVibrance(fSaturation, fVibrance, r, g, b);
   if (fLumaCurve) ApplyLuma(tables, fLumaLut, r, g, b);
-  if (fChannelCurves) {
-    r = ChannelCurve(tables, fChannelLut[0], r);
-    g = ChannelCurve(tables, fChannelLut[1], g);
-    b = ChannelCurve(tables, fChannelLut[2], b);
-  }
+  if (fChannelCurves) ChannelCurves(tables, fChannelLut, r, g, b);
   if (fMixer) fMixer->Process(tables, r, g, b);
   if (fGrade) fGrade->Process(tables, r, g, b);
   if (grain) GrainApply(tables, r, g, b, x, y, fGrainAmp, fGrainCell, viewZoom);
@@ -221,6 +241,49 @@ void TDevelopLook::ProcessAt(float x, float y, float& r, float& g, float& b, flo
     g *= fGainG;
     b *= fGainB;
   }
+}
+
+// Every pixel goes through the same steps in the same order as in Develop; only the loops are
+// turned inside out, so each step's tables stay in cache and its loop runs without the others'
+// branches.
+void TDevelopLook::ProcessRow(const float* x, const float* y, float* r, float* g, float* b,
+                              int count, float viewZoom) const {
+  if (fGains) {
+    const float gr = fGainR, gg = fGainG, gb = fGainB;
+    for (int k = 0; k < count; ++k) {
+      r[k] *= gr;
+      g[k] *= gg;
+      b[k] *= gb;
+    }
+  }
+  const TLumTables& tables = *fTables;
+  if (fTone)
+    EachPixel(r, g, b, count,
+              [&](float& pr, float& pg, float& pb, int) { ApplyLuma(tables, fLut, pr, pg, pb); });
+  if (fColor) {
+    const float saturation = fSaturation, vibrance = fVibrance;
+    EachPixel(r, g, b, count, [=](float& pr, float& pg, float& pb, int) {
+      SaturationVibrance(saturation, vibrance, pr, pg, pb);
+    });
+  }
+  if (fLumaCurve)
+    EachPixel(r, g, b, count, [&](float& pr, float& pg, float& pb, int) {
+      ApplyLuma(tables, fLumaLut, pr, pg, pb);
+    });
+  if (fChannelCurves)
+    EachPixel(r, g, b, count, [&](float& pr, float& pg, float& pb, int) {
+      ChannelCurves(tables, fChannelLut, pr, pg, pb);
+    });
+  if (fMixer)
+    EachPixel(r, g, b, count,
+              [&](float& pr, float& pg, float& pb, int) { fMixer->Process(tables, pr, pg, pb); });
+  if (fGrade)
+    EachPixel(r, g, b, count,
+              [&](float& pr, float& pg, float& pb, int) { fGrade->Process(tables, pr, pg, pb); });
+  if (fGrain)
+    EachPixel(r, g, b, count, [&](float& pr, float& pg, float& pb, int k) {
+      GrainApply(tables, pr, pg, pb, x[k], y[k], fGrainAmp, fGrainCell, viewZoom);
+    });
 }
 
 bool TDevelopLook::GpuDescribe(TGpuLookDesc& desc) const {

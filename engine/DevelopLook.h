@@ -75,6 +75,9 @@ class TDevelopLook final : public TLook, public TGpuLook {
 
   void Process(float& r, float& g, float& b) const override;
   void ProcessAt(float x, float y, float& r, float& g, float& b, float viewZoom = 1) const override;
+  // Stage by stage over the whole row, each stage a tight loop.
+  void ProcessRow(const float* x, const float* y, float* r, float* g, float* b, int count,
+                  float viewZoom = 1) const override;
 
   // Never refused: the card draws every global look.
   bool GpuDescribe(TGpuLookDesc& desc) const override;

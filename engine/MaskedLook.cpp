@@ -17,6 +17,21 @@ const TGpuLook* GpuLookOf(const IDevelopLook& look) {
   return dynamic_cast<const TGpuLook*>(look.get());
 }
 
+// The pixel moved towards its local look's result by the mask's strength s.
+inline void Blend(float s, float lr, float lg, float lb, float& r, float& g, float& b) {
+  r += (lr - r) * s;
+  g += (lg - g) * s;
+  b += (lb - b) * s;
+}
+
+// The shown mask's red tint.
+inline void Tint(float s, float& r, float& g, float& b) {
+  const float t = ShowTint * s;
+  r += (1 - r) * t;
+  g *= 1 - t;
+  b *= 1 - t;
+}
+
 }  // namespace
 
 TMaskedLook::TMaskedLook(IDevelopLook global, std::vector<TMaskPart> parts, IRedEyeStage redEye)
@@ -31,8 +46,8 @@ void TMaskedLook::Process(float& r, float& g, float& b) const {
   if (fGlobal) fGlobal->Process(r, g, b);
 }
 
-void TMaskedLook::ProcessAt(float x, float y, float& r, float& g, float& b, float viewZoom) const {
-  float lum = 0.5f, hue = 0, sat = 0;
+void TMaskedLook::Selectors(float r, float g, float b, float& lum, float& hue, float& sat) const {
+  lum = 0.5f, hue = 0, sat = 0;
   if (fNeedsLum)
     lum = EncodeLum(std::max(0.0f, float(LumR) * r + float(LumG) * g + float(LumB) * b));
   if (fNeedsColor) {
@@ -41,6 +56,11 @@ void TMaskedLook::ProcessAt(float x, float y, float& r, float& g, float& b, floa
     hue = float(h);
     sat = float(s);
   }
+}
+
+void TMaskedLook::ProcessAt(float x, float y, float& r, float& g, float& b, float viewZoom) const {
+  float lum, hue, sat;
+  Selectors(r, g, b, lum, hue, sat);
   if (fGlobal) fGlobal->ProcessAt(x, y, r, g, b, viewZoom);
   for (const TMaskPart& part : fParts) {
     const float s = part.Evaluator.ValuePixel(x, y, lum, hue, sat);
@@ -48,18 +68,50 @@ void TMaskedLook::ProcessAt(float x, float y, float& r, float& g, float& b, floa
     if (part.Look) {
       float lr = r, lg = g, lb = b;
       part.Look->ProcessAt(x, y, lr, lg, lb, viewZoom);
-      r += (lr - r) * s;
-      g += (lg - g) * s;
-      b += (lb - b) * s;
+      Blend(s, lr, lg, lb, r, g, b);
     }
-    if (part.Show) {
-      const float t = ShowTint * s;
-      r += (1 - r) * t;
-      g *= 1 - t;
-      b *= 1 - t;
-    }
+    if (part.Show) Tint(s, r, g, b);
   }
   if (fRedEye) fRedEye->ProcessAt(x, y, r, g, b);
+}
+
+void TMaskedLook::ProcessRow(const float* x, const float* y, float* r, float* g, float* b,
+                             int count, float viewZoom) const {
+  // Blocks on the stack keep the row free of allocation whatever its length.
+  constexpr int block = 256;
+  float lum[block], hue[block], sat[block], strength[block];
+  float px[block], py[block], lr[block], lg[block], lb[block];
+  int reached[block];
+  for (int first = 0; first < count; first += block) {
+    const int n = std::min(block, count - first);
+    const float *bx = x + first, *by = y + first;
+    float *br = r + first, *bg = g + first, *bb = b + first;
+    for (int k = 0; k < n; ++k)
+      Selectors(br[k], bg[k], bb[k], lum[k], hue[k], sat[k]);
+    if (fGlobal) fGlobal->ProcessRow(bx, by, br, bg, bb, n, viewZoom);
+    for (const TMaskPart& part : fParts) {
+      // The pixels this mask reaches, gathered so that its look runs on them alone.
+      int m = 0;
+      for (int k = 0; k < n; ++k) {
+        const float s = part.Evaluator.ValuePixel(bx[k], by[k], lum[k], hue[k], sat[k]);
+        if (s <= MinStrength) continue;
+        strength[m] = s;
+        reached[m] = k;
+        px[m] = bx[k], py[m] = by[k];
+        lr[m] = br[k], lg[m] = bg[k], lb[m] = bb[k];
+        ++m;
+      }
+      if (part.Look) part.Look->ProcessRow(px, py, lr, lg, lb, m, viewZoom);
+      for (int i = 0; i < m; ++i) {
+        const int k = reached[i];
+        if (part.Look) Blend(strength[i], lr[i], lg[i], lb[i], br[k], bg[k], bb[k]);
+        if (part.Show) Tint(strength[i], br[k], bg[k], bb[k]);
+      }
+    }
+    if (fRedEye)
+      for (int k = 0; k < n; ++k)
+        fRedEye->ProcessAt(bx[k], by[k], br[k], bg[k], bb[k]);
+  }
 }
 
 bool TMaskedLook::GpuDescribe(TGpuLookDesc& desc) const {

@@ -26,6 +26,10 @@ class TMaskedLook final : public TLook, public TGpuLook {
   void Process(float& r, float& g, float& b) const override;
   // Everything; the render's view zoom goes to the global look and to every mask's look.
   void ProcessAt(float x, float y, float& r, float& g, float& b, float viewZoom = 1) const override;
+  // The row in blocks: the global look's row, then per mask its strengths, its local look's row
+  // over the pixels it reaches and the tint, then red eye.
+  void ProcessRow(const float* x, const float* y, float* r, float* g, float* b, int count,
+                  float viewZoom = 1) const override;
 
   // The whole description: the global look, then each mask with its local look, then the red-eye
   // spots. False with the reason in Why when a mask cannot be described.
@@ -38,6 +42,9 @@ class TMaskedLook final : public TLook, public TGpuLook {
   const IRedEyeStage& RedEye() const { return fRedEye; }
 
  private:
+  // What the masks select by, measured on the pixel as it came in.
+  void Selectors(float r, float g, float b, float& lum, float& hue, float& sat) const;
+
   IDevelopLook fGlobal;
   std::vector<TMaskPart> fParts;
   IRedEyeStage fRedEye;

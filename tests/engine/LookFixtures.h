@@ -6,7 +6,11 @@
 #include <iterator>
 #include <limits>
 
+#include <initializer_list>
+#include <vector>
+
 #include "engine/DevelopLook.h"
+#include "engine/MasksJson.h"
 
 // Random looks and pixels for the tests that hold two ways of developing a pixel against each
 // other, and the bit comparison they use.
@@ -97,4 +101,85 @@ inline uint32_t Bits(float v) {
 // so its sign, follows the operand order the compiler picked, which differs between builds.
 inline bool SameBits(float a, float b) {
   return Bits(a) == Bits(b) || (std::isnan(a) && std::isnan(b));
+}
+
+// A named set of edits.
+struct TLookCase {
+  const char* Name;
+  TEditChanges Changes;
+};
+
+inline TEditChange Masks(std::initializer_list<TMask> masks) {
+  return TEditChange::Json(MasksKey, MasksToJson(TMasks(masks)));
+}
+
+inline TMask With(TMask mask, const TMaskComponent& c) {
+  mask.Components.push_back(c);
+  return mask;
+}
+
+inline TMask Inverted(TMask mask, double density) {
+  mask.Invert = true;
+  mask.Density = density;
+  return mask;
+}
+
+inline TBrushStroke Stroke(TBrushShape shape, bool erase, double x, double y) {
+  TBrushStroke s = NewBrushStroke(shape, 0.04, 0.4, erase, x, y);
+  for (int i = 1; i < 12; ++i) {
+    s.Points.push_back(x + 0.03 * i);
+    s.Points.push_back(y + 0.02 * i * (i % 2 ? 1 : -1));
+  }
+  return s;
+}
+
+// Masked looks of a 600 x 400 photo with mask 1 shown: every mask kind, every combine op with
+// invert and density, two masks, red eye and grain in a mask.
+inline std::vector<TLookCase> MaskedLookCases() {
+  const TMaskComponent linear = NewLinearComponent(0.1, 0.2, 0.7, 0.6, moAdd);
+  const TMaskComponent radial = [] {
+    TMaskComponent c = NewRadialComponent(0.45, 0.55, 0.25, 0.12, moAdd);
+    c.Angle = 30;
+    return c;
+  }();
+  const TMaskComponent brush = [] {
+    TMaskComponent c = NewBrushComponent(Stroke(bsCircle, false, 0.2, 0.3), moAdd);
+    c.Strokes.push_back(Stroke(bsSquare, true, 0.25, 0.35));
+    c.Strokes.push_back(Stroke(bsTriangle, false, 0.5, 0.6));
+    return c;
+  }();
+  QByteArray grid(8 * 6, '\0');
+  for (int i = 0; i < grid.size(); ++i)
+    grid[i] = char((i * 37) % 256);
+  const TMaskComponent subject = NewSubjectComponent(8, 6, grid, moAdd);
+  const TMaskComponent lum = NewLuminosityComponent(0.3, 0.7, 0.5, moAdd);
+  const TMaskComponent color = NewColorComponent(25, 30, 0.15, 0.6, moAdd);
+  TMaskComponent sub = radial, inter = lum, add = color;
+  sub.Op = moSubtract;
+  inter.Op = moIntersect;
+  add.Op = moAdd;
+
+  const TEditChange local1 = TEditChange::Number("m1.exposure", 1.2),
+                    local2 = TEditChange::Number("m2.contrast", -40);
+  const TEditChange global = TEditChange::Number("g.saturation", 25);
+  return {
+      {"linear", {global, Masks({NewMask(1, linear)}), local1}},
+      {"radial", {global, Masks({NewMask(1, radial)}), local1}},
+      {"brush", {Masks({NewMask(1, brush)}), local1}},
+      {"subject", {global, Masks({NewMask(1, subject)}), local1}},
+      {"luminosity", {global, Masks({NewMask(1, lum)}), local1}},
+      {"colour", {TEditChange::Number("g.exposure", 0.7), Masks({NewMask(1, color)}), local1}},
+      {"combined, inverted, two masks",
+       {global,
+        Masks({Inverted(With(With(NewMask(1, linear), sub), inter), 0.7),
+               With(NewMask(2, brush), add)}),
+        local1, local2, TEditChange::Text("m2.curveG", "[[0,0],[0.5,0.6],[1,1]]")}},
+      {"shown mask and red eye",
+       {global, Masks({NewMask(1, radial), NewMask(2, subject)}), local2,
+        TEditChange::Json("redeye",
+                          R"([{"x":0.3,"y":0.4,"r":0.05},{"x":0.6,"y":0.5,"r":0.1,"a":0.6}])")}},
+      {"grain in a mask",
+       {Masks({NewMask(1, radial)}), TEditChange::Number("m1.grainAmount", 60),
+        TEditChange::Number("m1.grainSize", 10)}},
+  };
 }
