@@ -134,6 +134,7 @@ class TJsonWriter {
   void WriteContainer(const TJson& value, int depth, char open, char close, bool isObject) {
     fOut += open;
     if (value.empty()) {
+      if (fStyle.indented && fStyle.openEmpty) NewLine(depth);
       fOut += close;
       return;
     }

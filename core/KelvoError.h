@@ -43,3 +43,9 @@ class EJsonError : public EKelvoError {
  public:
   using EKelvoError::EKelvoError;
 };
+
+// A call the object refuses in its present state or kind (a built-in preset cannot be deleted).
+class EInvalidOperation : public EKelvoError {
+ public:
+  using EKelvoError::EKelvoError;
+};

@@ -39,6 +39,15 @@ TEST(Json, IndentedLayouts) {
             "{\r\n  \"name\": \"Caf\xC3\xA9\",\r\n  \"list\": [\r\n    1,\r\n    2.5\r\n  ],\r\n"
             "  \"empty\": {},\r\n  \"none\": []\r\n}");
   EXPECT_EQ(JsonToUtf8(TJson::array({true, nullptr}), JsonIndentedLf), "[\n  true,\n  null\n]");
+
+  TJson nested = TJson::object();
+  nested["a"] = TJson::array({TJson::object(), TJson::array()});
+  nested["tab\x01"] = JsonString(QStringLiteral("\t\u00e9\x1f"));
+  EXPECT_EQ(JsonToUtf8(nested, JsonIndentedCrLfOpenEmpty),
+            "{\r\n  \"a\": [\r\n    {\r\n    },\r\n    [\r\n    ]\r\n  ],\r\n"
+            "  \"tab\\u0001\": \"\\t\xC3\xA9\\u001F\"\r\n}");
+  EXPECT_EQ(JsonToUtf8(TJson::array(), JsonIndentedCrLfOpenEmpty), "[\r\n]");
+  EXPECT_EQ(JsonToUtf8(TJson::object(), JsonCompact), "{}");
 }
 
 TEST(Json, NumberLiteralsSurviveReadAndWrite) {
