@@ -1,0 +1,221 @@
+#include "photo/DevelopedCache.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QImageWriter>
+#include <QThreadPool>
+#include <mutex>
+
+#include "core/FileUtils.h"
+#include "core/Json.h"
+#include "photo/EditedPicture.h"
+#include "photodata/LoaderThreads.h"
+
+namespace {
+
+// Serialises every write and deletion in the folder across all threads.
+std::mutex& WriteLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+TDevelopedEncoder& Encoder() {
+  static TDevelopedEncoder encoder;
+  return encoder;
+}
+
+bool EncodeJpeg(const QImage& picture, QIODevice& device) {
+  QImageWriter writer(&device, "jpeg");
+  writer.setQuality(DevelopedQuality);
+  return writer.write(picture);
+}
+
+// Milliseconds from 30 December 1899 to 1 January 1970: the stamp counts from the former.
+constexpr qint64 MsBefore1970 = 2209161600000;
+
+QString Md5Hex(const QByteArray& bytes) {
+  return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex());
+}
+
+// The JSON writer's general format without its ".0" on whole numbers, and 0 for zero.
+QString StampNumber(double value) {
+  std::string text = FormatJsonFloat(value);
+  if (text.size() > 2 && text.compare(text.size() - 2, 2, ".0") == 0) text.resize(text.size() - 2);
+  return QString::fromStdString(text);
+}
+
+QString AbsolutePath(const QString& path) {
+  return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+// The photo's pictures in the folder, every state.
+QStringList PicturesOf(const QString& rawPath) {
+  return QDir(CacheFolder())
+      .entryList({PathHash(rawPath) + QStringLiteral("-*.jpg")}, QDir::Files | QDir::System);
+}
+
+// Stops at the first failure: what is left is found again by the next write or drop.
+void DeletePictures(const QString& rawPath) {
+  const QDir folder(CacheFolder());
+  for (const QString& name : PicturesOf(rawPath))
+    if (!QFile::remove(folder.filePath(name))) return;
+}
+
+// Regular files only, opened without blocking, so a FIFO of that name hangs nothing.
+QByteArray ReadWholeFile(const QString& fileName) {
+  const int fd = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return {};
+  QFile file;
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > DevelopedMaxBytes ||
+      !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    ::close(fd);
+    return {};
+  }
+  QByteArray bytes = file.read(DevelopedMaxBytes + 1);
+  if (bytes.size() > DevelopedMaxBytes || file.error() != QFileDevice::NoError) return {};
+  return bytes;
+}
+
+bool SyncFolder(const QString& folder) {
+  const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool ok = ::fsync(fd) == 0;
+  ::close(fd);
+  return ok;
+}
+
+// Under the write lock, after the name was found free: render, encode into the ".part" file,
+// and only then replace the photo's older pictures.
+bool WriteLocked(const QString& name, const QString& rawPath, const IEditState& state,
+                 const ILinearImage& linear, const TWhiteBalanceInfo& whiteBalance) {
+  QByteArray bytes;
+  int width = 0, height = 0;
+  if (!RenderEditedPicture(linear, state, whiteBalance, DevelopedMaxSide, bytes, width, height))
+    return false;
+  const QImage picture(reinterpret_cast<const uchar*>(bytes.constData()), width, height,
+                       qsizetype(width) * 4, QImage::Format_RGB32);
+  if (!QDir().mkpath(CacheFolder())) return false;
+
+  const QString part = name + QStringLiteral(".part");
+  QFile file(part);
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+  try {
+    const TDevelopedEncoder& encode = Encoder();
+    bool ok = encode ? encode(picture, file) : EncodeJpeg(picture, file);
+    // Synced before the rename, so a crash cannot leave an empty picture under the final name.
+    ok = ok && file.flush() && ::fsync(file.handle()) == 0;
+    file.close();
+    ok = ok && file.error() == QFileDevice::NoError;
+    if (ok) {
+      DeletePictures(rawPath);
+      ok = ::rename(QFile::encodeName(part).constData(), QFile::encodeName(name).constData()) == 0;
+    }
+    if (!ok) {
+      QFile::remove(part);
+      return false;
+    }
+  } catch (...) {
+    file.close();
+    QFile::remove(part);
+    throw;
+  }
+  SyncFolder(CacheFolder());
+  return true;
+}
+
+}  // namespace
+
+QString CacheFolder() {
+  return QDir(KelvoDataFolder()).filePath(QStringLiteral("developed"));
+}
+
+QString EditStamp(const IEditState& state) {
+  QString text;
+  if (state)
+    for (const auto& [key, value] : state->Values()) {
+      text += key;
+      text += u'=';
+      text += value.Kind == evNumber ? StampNumber(value.Num) : value.Text;
+      text += u'\n';
+    }
+  return Md5Hex(text.toUtf8());
+}
+
+QString PathHash(const QString& rawPath) {
+  return Md5Hex(AbsolutePath(rawPath).toUtf8());
+}
+
+QString DevelopedFileName(const QString& rawPath, const IEditState& state) {
+  if (!state || state->IsEmpty() || rawPath.isEmpty()) return {};
+  const QFileInfo raw(rawPath);
+  if (!raw.exists()) return {};
+  const qint64 time = raw.lastModified().toMSecsSinceEpoch() + MsBefore1970;
+  const QString stamp = EditStamp(state) + u'|' + QString::number(raw.size()) + u'|' +
+                        QString::number(time) + QStringLiteral("|v1");
+  return QDir(CacheFolder())
+      .filePath(PathHash(rawPath) + u'-' + Md5Hex(stamp.toUtf8()).left(16) +
+                QStringLiteral(".jpg"));
+}
+
+QByteArray ReadDeveloped(const QString& rawPath, const IEditState& state) {
+  const QString name = DevelopedFileName(rawPath, state);
+  return name.isEmpty() ? QByteArray() : ReadWholeFile(name);
+}
+
+void DropDeveloped(const QString& rawPath) {
+  if (rawPath.isEmpty() || !QFileInfo(CacheFolder()).isDir()) return;
+  std::lock_guard<std::mutex> guard(WriteLock());
+  DeletePictures(rawPath);
+}
+
+bool WriteDeveloped(const QString& rawPath, const IEditState& state, const ILinearImage& linear,
+                    const TWhiteBalanceInfo& whiteBalance) {
+  // Nothing may leave: callers are pool tasks, and a missing picture is only a slower thumbnail.
+  try {
+    const QString name = DevelopedFileName(rawPath, state);
+    if (name.isEmpty()) return false;
+    std::lock_guard<std::mutex> guard(WriteLock());
+    if (QFileInfo::exists(name)) return true;
+    return WriteLocked(name, rawPath, state, linear, whiteBalance);
+  } catch (const std::exception& error) {
+    qWarning("Developed picture of %s not stored: %s", qUtf8Printable(rawPath), error.what());
+    return false;
+  }
+}
+
+void SetDevelopedEncoder(TDevelopedEncoder encoder) {
+  std::lock_guard<std::mutex> guard(WriteLock());
+  Encoder() = std::move(encoder);
+}
+
+TDevelopedStore::TDevelopedStore() : fLink(std::make_shared<TDevelopedLink>()) {}
+
+TDevelopedStore::~TDevelopedStore() {
+  fLink->Alive = false;
+  OnStored = nullptr;
+  for (int running = fLink->Running.load(); running != 0; running = fLink->Running.load())
+    fLink->Running.wait(running);
+}
+
+void TDevelopedStore::Store(const QString& path, const IEditState& state,
+                            const ILinearImage& linear, const TWhiteBalanceInfo& whiteBalance) {
+  if (!linear || !state) return;
+  fLink->Running.fetch_add(1);
+  QThreadPool::globalInstance()->start(
+      [link = fLink, handler = OnStored, path, state, linear, whiteBalance] {
+        const bool ok = WriteDeveloped(path, state, linear, whiteBalance);
+        QueueOnMainThread([link, handler, path, ok] {
+          if (link->Alive && handler) handler(path, ok);
+        });
+        link->Running.fetch_sub(1);
+        link->Running.notify_all();
+      });
+}

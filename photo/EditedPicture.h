@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QByteArray>
+#include <QtGlobal>
+
+#include "engine/ColorMath.h"
+#include "engine/EditState.h"
+#include "engine/LinearImage.h"
+
+class TGpuRenderer;
+
+// A photo drawn with its saved edits outside the interactive viewer: for the developed-picture
+// cache, the thumbnails, the Library's edited preview and the preset thumbnails. The detail pass is
+// left out, every section counts as the state holds it, and no mask is shown.
+
+// What the geometry leaves uncovered in an edited picture.
+inline constexpr quint32 EditedPictureBack = 0xFF1E1E1E;
+// From this many output pixels up the conversion spreads its rows over the thread pool.
+inline constexpr int LinearFromBgraParallelPixels = 262144;
+
+// An 8-bit sRGB picture (4-byte pixels B, G, R, A; alpha ignored; rows pitch bytes apart, top row
+// first) as an upright linear ProPhoto image. rotation is the clockwise turn in degrees that makes
+// the stored picture upright; anything but a quarter turn reads as 0. The native size is the full
+// photo's, so positions stored in native pixels land where they do on the photo; either of them
+// below 1 makes it the image's own size. Null without pixels or with a side below 2.
+ILinearImage LinearFromBgra(const quint8* bgra, int pitch, int width, int height, int rotation,
+                            int nativeWidth, int nativeHeight);
+
+// Draws the linear image with the state's geometry, look, masks and red eye at a size whose long
+// side is maxSide into bytes (width * 4 per row, B, G, R, A, opaque). Draws on gpu when one is
+// given and ready, on the processor when it is not or declines the frame; gpuDrew tells which.
+// False with empty outputs for no image, no state, a maxSide below 8 or no native size. Failures
+// to build the look or the geometry are raised.
+bool RenderEditedPicture(const ILinearImage& linear, const IEditState& state,
+                         const TWhiteBalanceInfo& whiteBalance, int maxSide, QByteArray& bytes,
+                         int& width, int& height, TGpuRenderer* gpu = nullptr,
+                         bool* gpuDrew = nullptr);
