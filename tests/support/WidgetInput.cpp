@@ -4,6 +4,7 @@
 #include <QEnterEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QTest>
 #include <QWheelEvent>
 #include <QWidget>
@@ -127,14 +128,18 @@ bool RoutedWheel(QWidget* widget, QPoint pos, int notches, Qt::KeyboardModifiers
   QWidget* target = window->childAt(windowPos);
   if (!target) target = window;
   // QApplication passes on only wheel events that came from the window system, so the passing on
-  // to the parents is done here as it would do it.
-  for (QWidget* w = target; w; w = w->parentWidget()) {
-    QWheelEvent event(
-        w->mapFrom(window, QPointF(windowPos)), window->mapToGlobal(QPointF(windowPos)), QPoint(),
-        QPoint(0, notches * WheelNotch), Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
+  // to the parents is done here as it would do it, along the parents the target had when the
+  // wheel turned (a handler may reparent or delete widgets).
+  QList<QPointer<QWidget>> chain;
+  for (QWidget* w = target; w; w = w->isWindow() ? nullptr : w->parentWidget())
+    chain.append(w);
+  const QPointF global = window->mapToGlobal(QPointF(windowPos));
+  for (const QPointer<QWidget>& w : chain) {
+    if (!w) continue;
+    QWheelEvent event(w->mapFromGlobal(global), global, QPoint(), QPoint(0, notches * WheelNotch),
+                      Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
     QApplication::sendEvent(w, &event);
     if (event.isAccepted()) return true;
-    if (w->isWindow()) break;
   }
   return false;
 }

@@ -1,6 +1,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -10,6 +11,10 @@
 #include "core/Localizer.h"
 #include "core/TextMeasure.h"
 #include "core/ThemeTokens.h"
+#include "library/MarkDots.h"
+#include "library/MarkPicker.h"
+#include "library/StarRating.h"
+#include "library/StatusIcons.h"
 #include "tests/tools/WidgetsPages.h"
 
 namespace {
@@ -95,6 +100,85 @@ class TIconSheet : public QWidget {
   std::vector<TNamedIcon> fIcons;
 };
 
+// The five review status icons at 16 and 24 px.
+class TStatusStrip : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit TStatusStrip(QWidget* parent = nullptr) : QWidget(parent) {
+    setFixedSize(ReviewStatusCount * 36, 56);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    for (int status = 0; status < ReviewStatusCount; ++status) {
+      DrawStatusIcon(painter, QRectF(36 * status + 4, 2, 16, 16), TReviewStatus(status), 1);
+      DrawStatusIcon(painter, QRectF(36 * status, 26, 24, 24), TReviewStatus(status), 1);
+    }
+  }
+};
+
+// Colour dots, stars, status icons and the two mark pickers, which open on the window under their
+// buttons. It owns the pickers and closes them before it goes.
+class TMarksDemo : public QWidget {
+  Q_OBJECT
+
+ public:
+  TMarksDemo(const TWidgetsLog& log) : fLog(log), fPicker(new TMarkPicker) {
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* dots = new TMarkDots;
+    dots->setFixedSize(dots->size());
+    for (int color = 0; color < MarkColorCount; ++color)
+      dots->SetColorName(TMarkColor(color),
+                         Tr(QStringLiteral("marks.color.") + QLatin1String(MarkColorKeys[color])));
+    dots->OnChange = [this, dots] {
+      fLog(QStringLiteral("dots ") + QLatin1String(MarkColorKeys[dots->Value()]));
+    };
+    auto* stars = new TStarRating;
+    stars->setFixedSize(stars->size());
+    stars->OnChange = [this, stars] { fLog(QStringLiteral("stars %1").arg(stars->Value())); };
+    layout->addWidget(dots);
+    layout->addSpacing(16);
+    layout->addWidget(stars);
+    layout->addSpacing(16);
+    layout->addWidget(new TStatusStrip);
+    layout->addSpacing(16);
+    layout->addWidget(PickerButton("Colour mark…", pkColor));
+    layout->addWidget(PickerButton("Review status…", pkStatus));
+    layout->addStretch(1);
+  }
+
+  ~TMarksDemo() override {
+    if (fPicker) fPicker->Close();
+    delete fPicker.data();
+  }
+
+ private:
+  QPushButton* PickerButton(const QString& text, TPickerKind kind) {
+    auto* button = new QPushButton(text);
+    connect(button, &QPushButton::clicked, this, [this, button, kind] {
+      QWidget* window = button->window();
+      const QRectF anchor(button->mapTo(window, QPoint(0, 0)), button->size());
+      int& current = kind == pkColor ? fColor : fStatus;
+      fPicker->Open(window, kind, anchor, current, [this, kind, &current](int value) {
+        current = value;
+        fLog(kind == pkColor
+                 ? QStringLiteral("picked colour ") + QLatin1String(MarkColorKeys[value])
+                 : QStringLiteral("picked status ") + QLatin1String(ReviewStatusKeys[value]));
+      });
+    });
+    return button;
+  }
+
+  TWidgetsLog fLog;
+  QPointer<TMarkPicker> fPicker;
+  int fColor = mcRed;
+  int fStatus = rsUnset;
+};
+
 QLabel* Heading(const QString& text) {
   auto* label = new QLabel(text);
   label->setStyleSheet(QStringLiteral("color: #9a9a9a; padding-top: 10px;"));
@@ -152,6 +236,8 @@ QWidget* MakeControlsPage(const TWidgetsLog& log) {
   layout->addWidget(ButtonsRow(log));
   layout->addWidget(Heading("Dialog buttons"));
   layout->addWidget(DialogBar(log));
+  layout->addWidget(Heading("Marks: colour dots, stars, status icons and the mark pickers"));
+  layout->addWidget(new TMarksDemo(log));
   layout->addStretch(1);
   return page;
 }

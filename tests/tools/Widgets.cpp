@@ -1,10 +1,12 @@
 // Developer window that shows the self-painted controls page by page, printing their events on
-// stdout. With --page NAME --grab FILE.png it renders that page offscreen into the file and exits.
+// stdout. With --page NAME --grab FILE.png it renders that page offscreen into the file and exits;
+// --click X,Y (repeatable) clicks the window there first, for example to open a popup.
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QImage>
 #include <QScrollArea>
 #include <QTabWidget>
+#include <QTest>
 #include <QTextStream>
 #include <cstdio>
 
@@ -36,6 +38,7 @@ int main(int argc, char** argv) {
   parser.addOption({"page", "The page to show first.", "name", "controls"});
   parser.addOption({"grab", "Render the page into a PNG file and exit.", "file"});
   parser.addOption({"lang", "Language code (en, it, fr, es, de).", "code", "en"});
+  parser.addOption({"click", "Click the window at X,Y before grabbing.", "x,y"});
   parser.process(app);
 
   ApplyTheme();
@@ -67,6 +70,13 @@ int main(int argc, char** argv) {
   if (!parser.isSet("grab")) return app.exec();
 
   QApplication::processEvents();
+  for (const QString& click : parser.values("click")) {
+    const QStringList xy = click.split(u',');
+    if (xy.size() != 2) continue;
+    QTest::mouseClick(window.windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                      QPoint(xy[0].toInt(), xy[1].toInt()));
+    QApplication::processEvents();
+  }
   const QImage image = window.grab().toImage();
   if (!image.save(parser.value("grab"), "PNG")) {
     std::fprintf(stderr, "kelvo_widgets: cannot write %s\n", qPrintable(parser.value("grab")));
