@@ -26,6 +26,8 @@ class TWorkerSignal {
 
   // After a change of the pending requests made under Lock; call without the lock.
   void Wake() { fWake.notify_one(); }
+  // The same for owners with several workers on one signal: every idle one looks for work.
+  void WakeAll() { fWake.notify_all(); }
   // Makes Run return once the job in hand, if any, has ended.
   void Stop();
   // Whether Stop was called; read under Lock, so a job that checks it between its steps sees a

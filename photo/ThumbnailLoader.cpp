@@ -1,0 +1,235 @@
+#include "photo/ThumbnailLoader.h"
+
+#include <QBuffer>
+#include <QImageReader>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "engine/ColorMath.h"
+#include "photo/DevelopedCache.h"
+#include "photo/EditedPicture.h"
+#include "photo/PhotoResult.h"
+#include "photo/RawFile.h"
+#include "photodata/DopFile.h"
+
+namespace {
+
+constexpr int UndecodableCode = -6;  // LibRaw's LIBRAW_UNSUPPORTED_THUMBNAIL
+
+void Hook(const TThumbnailStepHook& hook, TThumbnailStep step, const QString& path) {
+  if (hook) hook(step, path);
+}
+
+IEditState SavedEdits(const QString& path) {
+  IEditState state;
+  LoadDopEdit(path, state);
+  return state && !state->IsEmpty() ? state : nullptr;
+}
+
+// The photo's stored developed picture for its saved edits; null when there is none.
+QImage DevelopedThumbnail(const QString& path) {
+  try {
+    const IEditState state = SavedEdits(path);
+    if (!state) return {};
+    const QByteArray bytes = ReadDeveloped(path, state);
+    return bytes.isEmpty() ? QImage() : DecodeThumbnailJpeg(bytes);
+  } catch (const std::exception&) {
+    return {};  // the embedded thumbnail is the fallback for any trouble here
+  }
+}
+
+// A JPEG scaled down while decoding; an 8-bit RGB bitmap at its own size.
+QImage DecodeEmbedded(const TRawProcessedImage& thumb) {
+  if (thumb.IsJpeg()) {
+    const QImage image = DecodeThumbnailJpeg(QByteArray::fromRawData(
+        reinterpret_cast<const char*>(thumb.Data()), qsizetype(thumb.DataSize())));
+    if (image.isNull())
+      throw ERawError(UndecodableCode, QStringLiteral("The preview cannot be decoded"));
+    return image;
+  }
+  if (!thumb.IsBitmap() || thumb.Bits() != 8 || thumb.Colors() != 3)
+    throw ERawError(UndecodableCode, QStringLiteral("Unsupported preview format"));
+  QByteArray bgra;
+  RgbToBgra(thumb, bgra);
+  QImage image(thumb.Width(), thumb.Height(), QImage::Format_RGB32);
+  for (int y = 0; y < image.height(); ++y)
+    std::memcpy(image.scanLine(y), bgra.constData() + qsizetype(y) * image.width() * 4,
+                size_t(image.width()) * 4);
+  return image;
+}
+
+// The saved edits drawn onto the embedded thumbnail, at ThumbnailSide and upright, as they would
+// fall on the full photo; the thumbnail stays as it is without edits or when they fail.
+void ApplyEdits(TThumbnailResult& result, const TRawMetadata& meta,
+                const TThumbnailStepHook& hook) {
+  try {
+    const IEditState state = SavedEdits(result.Path);
+    if (!state) return;
+    const bool turned = result.Rotation == 90 || result.Rotation == 270;
+    const ILinearImage linear =
+        LinearFromBgra(result.Surface.constBits(), int(result.Surface.bytesPerLine()),
+                       result.Surface.width(), result.Surface.height(), result.Rotation,
+                       turned ? meta.Height : meta.Width, turned ? meta.Width : meta.Height);
+    if (!linear) return;
+    const TWhiteBalanceInfo whiteBalance =
+        meta.HasWhiteBalance ? WhiteBalanceFromCamera(meta.CamMul, meta.PreMul, meta.RgbCam)
+                             : DefaultWhiteBalance();
+    Hook(hook, tsRenderEdits, result.Path);
+    QByteArray bytes;
+    int width = 0, height = 0;
+    if (!RenderEditedPicture(linear, state, whiteBalance, ThumbnailSide, bytes, width, height))
+      return;
+    QImage edited(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y)
+      std::memcpy(edited.scanLine(y), bytes.constData() + qsizetype(y) * width * 4,
+                  size_t(width) * 4);
+    result.Surface = std::move(edited);
+    result.Rotation = 0;
+    result.Source = tsEdited;
+  } catch (const std::exception& error) {
+    qWarning("Edits of %s not drawn on its thumbnail: %s", qUtf8Printable(result.Path),
+             error.what());
+  }
+}
+
+// On the main thread: only while the loader lives and no Reset came since the job began. The
+// result is freed with the call, whatever the handler does.
+void Deliver(const std::shared_ptr<TThumbnailLink>& link, std::uint32_t generation,
+             TThumbnailResult result) {
+  QueueOnMainThread([link, generation, result = std::move(result)] {
+    if (!link->Alive || !link->Handler) return;
+    {
+      std::lock_guard<std::mutex> guard(link->Signal.Lock);
+      if (link->Generation != generation) return;
+    }
+    // A copy, so a handler that frees the loader does not free itself while it runs.
+    const TThumbnailEvent handler = link->Handler;
+    handler(result);
+  });
+}
+
+void RunJob(const std::shared_ptr<TThumbnailLink>& link, const std::shared_ptr<TThumbnailJob>& job,
+            const TThumbnailStepHook& hook) {
+  // Only its own entry: after a Reset the same path may be running again for the new generation.
+  struct TDone {
+    TThumbnailLink& Link;
+    const std::shared_ptr<TThumbnailJob>& Job;
+    ~TDone() {
+      std::lock_guard<std::mutex> guard(Link.Signal.Lock);
+      std::erase(Link.InProgress, Job);
+    }
+  } done{*link, job};
+  try {
+    Deliver(link, job->Generation, MakeThumbnail(job->Path, job->Token, hook));
+  } catch (const ERawError& error) {
+    if (!error.IsCancellation()) throw;  // a cancelled job delivers nothing
+  }
+}
+
+// Under the lock: the first wanted path that no job of the current generation is making. A path
+// running for an older generation is made again, for that job's result will be dropped.
+std::shared_ptr<TThumbnailJob> TakeJob(TThumbnailLink& link) {
+  while (!link.Wanted.empty()) {
+    QString path = std::move(link.Wanted.front());
+    link.Wanted.pop_front();
+    const bool running = std::any_of(
+        link.InProgress.begin(), link.InProgress.end(),
+        [&](auto& job) { return job->Generation == link.Generation && job->Path == path; });
+    if (running) continue;
+    auto job = std::make_shared<TThumbnailJob>(
+        TThumbnailJob{std::move(path), link.Generation, std::make_shared<TRawCancelToken>()});
+    link.InProgress.push_back(job);
+    return job;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+QImage DecodeThumbnailJpeg(const QByteArray& bytes) {
+  QBuffer buffer;
+  buffer.setData(bytes);
+  QImageReader reader(&buffer, "jpeg");
+  const QSize size = reader.size();
+  if (!size.isValid()) return {};
+  const int longSide = std::max(size.width(), size.height());
+  if (longSide > ThumbnailSide) {
+    const double scale = double(ThumbnailSide) / longSide;
+    reader.setScaledSize(QSize(std::max(1, int(std::nearbyint(size.width() * scale))),
+                               std::max(1, int(std::nearbyint(size.height() * scale)))));
+  }
+  const QImage image = reader.read();
+  return image.isNull() ? image : image.convertToFormat(QImage::Format_RGB32);
+}
+
+TThumbnailResult MakeThumbnail(const QString& path, const IRawCancelToken& token,
+                               const TThumbnailStepHook& hook) {
+  Hook(hook, tsJobStart, path);
+  TThumbnailResult result;
+  result.Path = path;
+  result.Surface = DevelopedThumbnail(path);
+  if (!result.Surface.isNull()) {
+    result.Source = tsDeveloped;
+    return result;
+  }
+  try {
+    TRawFile file(path, token);
+    result.Rotation = file.Metadata().Rotation;
+    Hook(hook, tsFileOpen, path);
+    result.Surface = DecodeEmbedded(*file.ExtractThumbnail(ThumbnailSide));
+    result.Source = tsEmbedded;
+    ApplyEdits(result, file.Metadata(), hook);
+  } catch (const ERawError& error) {
+    if (error.IsCancellation()) throw;
+    return TThumbnailResult{path, {}, 0, true, tsFailed};
+  } catch (const std::exception&) {
+    return TThumbnailResult{path, {}, 0, true, tsFailed};
+  }
+  return result;
+}
+
+TThumbnailLoader::TThumbnailLoader(int workers, TThumbnailStepHook hook)
+    : fLink(std::make_shared<TThumbnailLink>()) {
+  fLink->Alive = true;
+  for (int i = 0; i < workers; ++i)
+    fWorkers.emplace_back([link = fLink, hook] {
+      link->Signal.Run([&]() -> TWorkerJob {
+        std::shared_ptr<TThumbnailJob> job = TakeJob(*link);
+        if (!job) return {};
+        return [&link, &hook, job] { RunJob(link, job, hook); };
+      });
+    });
+}
+
+TThumbnailLoader::~TThumbnailLoader() {
+  fLink->Alive = false;
+  fLink->Handler = nullptr;
+  {
+    std::lock_guard<std::mutex> guard(fLink->Signal.Lock);
+    fLink->Wanted.clear();
+    for (const auto& job : fLink->InProgress)
+      job->Token->Cancel();
+  }
+  fLink->Signal.Stop();
+  for (std::thread& worker : fWorkers)
+    worker.join();
+}
+
+void TThumbnailLoader::SetWanted(const QStringList& paths) {
+  bool any;
+  {
+    std::lock_guard<std::mutex> guard(fLink->Signal.Lock);
+    fLink->Wanted.assign(paths.begin(), paths.end());
+    any = !fLink->Wanted.empty();
+  }
+  if (any) fLink->Signal.WakeAll();
+}
+
+void TThumbnailLoader::Reset() {
+  std::lock_guard<std::mutex> guard(fLink->Signal.Lock);
+  ++fLink->Generation;
+  fLink->Wanted.clear();
+  for (const auto& job : fLink->InProgress)
+    job->Token->Cancel();
+}
