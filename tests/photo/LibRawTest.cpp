@@ -3,10 +3,10 @@
 #include <cstddef>
 #include <cstring>
 
-#include <QFile>
 #include <QProcess>
 
 #include "photo/LibRaw.h"
+#include "tests/photo/WithoutLibRaw.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
@@ -99,14 +99,9 @@ TEST(LibRawText, ReadsUtf8ElseLatin1WithinTheField) {
 
 TEST(LibRawApi, AProgramWithoutLibRawSaysItIsNotFound) {
   TTempFolder dir;
-  const QString program = dir.File(QStringLiteral("kelvo_rawinfo"));
-  ASSERT_TRUE(QFile::copy(QStringLiteral(KELVO_RAWINFO), program));
   QProcess process;
-  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  environment.remove(QStringLiteral("LD_LIBRARY_PATH"));
-  process.setProcessEnvironment(environment);
-  process.start(program, {dir.File(QStringLiteral("photo.nef"))});
-  ASSERT_TRUE(process.waitForFinished());
+  ASSERT_TRUE(RunWithoutLibRaw(QStringLiteral(KELVO_RAWINFO), dir,
+                               {dir.File(QStringLiteral("photo.nef"))}, process));
   EXPECT_EQ(process.exitCode(), 2);
   EXPECT_EQ(process.readAllStandardError().trimmed(), "libraw.so not found");
 }

@@ -5,7 +5,6 @@
 #include <QFile>
 #include <QHash>
 #include <QImage>
-#include <QProcess>
 #include <chrono>
 #include <cstddef>
 #include <cstdlib>
@@ -15,6 +14,7 @@
 #include <vector>
 
 #include "tests/photo/RawFixture.h"
+#include "tests/photo/WithoutLibRaw.h"
 #include "tests/support/LoaderTestKit.h"
 #include "tests/support/QtPrint.h"
 #include "tests/support/TempFolder.h"
@@ -336,15 +336,10 @@ TEST_F(PhotoLoaderTest, DamagedFilesFailWithTheirMessage) {
 // Without LibRaw beside it, a program's every load fails as unavailable, library not found.
 TEST(PhotoLoader, WithoutLibRawEveryLoadFailsNotFound) {
   TTempFolder dir;
-  const QString program = dir.File(QStringLiteral("kelvo_load"));
-  ASSERT_TRUE(QFile::copy(QStringLiteral(KELVO_LOAD), program));
   TRawFixture().Write(dir.File(QStringLiteral("photo.nef")));
   QProcess process;
-  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  environment.remove(QStringLiteral("LD_LIBRARY_PATH"));
-  process.setProcessEnvironment(environment);
-  process.start(program, {dir.File(QStringLiteral("photo.nef"))});
-  ASSERT_TRUE(process.waitForFinished());
+  ASSERT_TRUE(RunWithoutLibRaw(QStringLiteral(KELVO_LOAD), dir,
+                               {dir.File(QStringLiteral("photo.nef"))}, process));
   EXPECT_EQ(process.exitCode(), 2);
   const QString out = QString::fromUtf8(process.readAllStandardOutput());
   EXPECT_TRUE(out.startsWith("failed: libraw.so not found (LibRaw not found), ")) << S(out);
