@@ -58,6 +58,10 @@ TEST_F(MarkPicker, OpensUnderItsAnchorSizedToItsTexts) {
   // Above the cover, so presses outside it reach the cover.
   EXPECT_EQ(t.form.childAt(t.picker.geometry().center()), &t.picker);
   EXPECT_EQ(t.form.childAt(QPoint(700, 500)), t.picker.Cover());
+  // The cover paints nothing: the window shows through it, the picker over it.
+  const QImage form = RenderForm(&t.form);
+  EXPECT_ARGB(form, 700, 500, ColorWindow);
+  EXPECT_ARGB(form, 100 + 40, 122 + 1, ColorPanel);
 }
 
 TEST_F(MarkPicker, TextsFollowTheLanguageAtEachOpening) {

@@ -5,9 +5,11 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "controls/ContextMenu.h"
 #include "controls/DevelopIcons.h"
 #include "controls/DialogButtons.h"
 #include "controls/IconButton.h"
+#include "controls/ListPicker.h"
 #include "core/Localizer.h"
 #include "core/TextMeasure.h"
 #include "core/ThemeTokens.h"
@@ -179,6 +181,81 @@ class TMarksDemo : public QWidget {
   int fStatus = rsUnset;
 };
 
+// A list picker of edit targets under its button, and the filmstrip's context menu opened where
+// the zone is right-clicked. It owns both popups and closes them before it goes.
+class TPopupsDemo : public QWidget {
+  Q_OBJECT
+
+ public:
+  TPopupsDemo(const TWidgetsLog& log) : fLog(log), fList(new TListPicker), fMenu(new TContextMenu) {
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* targets = new QPushButton(Tr("develop.target.photo"));
+    targets->setFixedWidth(160);
+    connect(targets, &QPushButton::clicked, this, [this, targets] { OpenTargets(targets); });
+    layout->addWidget(targets);
+    layout->addSpacing(16);
+    auto* zone = new QLabel("Right-click here: filmstrip menu (with edits)");
+    zone->setFixedSize(300, 40);
+    zone->setStyleSheet(QStringLiteral("background-color: #404040; padding-left: 8px;"));
+    zone->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(zone, &QWidget::customContextMenuRequested, this, [this, zone](QPoint at) {
+      QWidget* window = zone->window();
+      fMenu->Open(window, FilmstripItems(true), zone->mapTo(window, at),
+                  [this](const QString& key) { fLog("menu " + key); });
+    });
+    layout->addWidget(zone);
+    auto* menuButton = new QPushButton("Filmstrip menu (no edits)…");
+    connect(menuButton, &QPushButton::clicked, this, [this, menuButton] {
+      QWidget* window = menuButton->window();
+      fMenu->Open(window, FilmstripItems(false),
+                  menuButton->mapTo(window, QPoint(0, menuButton->height())),
+                  [this](const QString& key) { fLog("menu " + key); });
+    });
+    layout->addWidget(menuButton);
+    layout->addStretch(1);
+  }
+
+  ~TPopupsDemo() override {
+    for (TPickerPopup* popup :
+         {static_cast<TPickerPopup*>(fList.data()), static_cast<TPickerPopup*>(fMenu.data())}) {
+      if (!popup) continue;
+      popup->Close();
+      delete popup;
+    }
+  }
+
+ private:
+  static std::vector<TContextMenuItem> FilmstripItems(bool hasEdits) {
+    return {TContextMenuItem::Command("revert", Tr("filmstrip.menu.revert"), hasEdits),
+            TContextMenuItem::Line(),
+            TContextMenuItem::Command("rotateLeft", Tr("develop.geo.rotateLeft"), true),
+            TContextMenuItem::Command("rotateRight", Tr("develop.geo.rotateRight"), true),
+            TContextMenuItem::Line(),
+            TContextMenuItem::Command("delete", Tr("filmstrip.menu.delete"), true)};
+  }
+
+  void OpenTargets(QPushButton* button) {
+    std::vector<TListPickerItem> items = {{"g", Tr("develop.target.photo"), false}};
+    for (int mask = 1; mask <= 3; ++mask)
+      items.push_back(
+          {QStringLiteral("m%1").arg(mask), TrFmt("develop.target.defaultMaskName", {mask}), true});
+    QWidget* window = button->window();
+    const QRectF anchor(button->mapTo(window, QPoint(0, 0)), button->size());
+    fList->Open(window, items, fTarget, anchor, [this, items, button](const QString& key) {
+      fTarget = key;
+      for (const TListPickerItem& item : items)
+        if (item.Key == key) button->setText(item.Text);
+      fLog("target " + key);
+    });
+  }
+
+  TWidgetsLog fLog;
+  QPointer<TListPicker> fList;
+  QPointer<TContextMenu> fMenu;
+  QString fTarget = QStringLiteral("g");
+};
+
 QLabel* Heading(const QString& text) {
   auto* label = new QLabel(text);
   label->setStyleSheet(QStringLiteral("color: #9a9a9a; padding-top: 10px;"));
@@ -238,6 +315,8 @@ QWidget* MakeControlsPage(const TWidgetsLog& log) {
   layout->addWidget(DialogBar(log));
   layout->addWidget(Heading("Marks: colour dots, stars, status icons and the mark pickers"));
   layout->addWidget(new TMarksDemo(log));
+  layout->addWidget(Heading("List picker and the filmstrip's context menu"));
+  layout->addWidget(new TPopupsDemo(log));
   layout->addStretch(1);
   return page;
 }

@@ -1,0 +1,92 @@
+#include "controls/ListPicker.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <algorithm>
+
+#include "controls/DevelopIcons.h"
+#include "core/ControlOpacity.h"
+#include "core/TextDraw.h"
+#include "core/TextMeasure.h"
+#include "core/ThemeTokens.h"
+#include "photodata/MarkTypes.h"
+
+namespace {
+
+constexpr float TextPad = 56;
+constexpr float PhotoIconStroke = 1.3f;
+constexpr float PhotoIconRadius = 1.5f;
+
+// The whole photo: a picture frame with a peak inside.
+void DrawPhotoIcon(QPainter& painter, const QRectF& box) {
+  painter.save();
+  painter.setPen(QPen(QColor::fromRgba(ColorTextDim), PhotoIconStroke));
+  painter.setBrush(Qt::NoBrush);
+  painter.drawRoundedRect(box.adjusted(1, 2, -1, -2), PhotoIconRadius, PhotoIconRadius);
+  const QPointF peak(box.left() + 6.5, box.top() + 7.5);
+  painter.drawLine(QPointF(box.left() + 2, box.bottom() - 4), peak);
+  painter.drawLine(peak, QPointF(box.right() - 2, box.bottom() - 4));
+  painter.restore();
+}
+
+}  // namespace
+
+TListPicker::TListPicker() = default;
+
+void TListPicker::Open(QWidget* parent, std::vector<TListPickerItem> items,
+                       const QString& currentKey, const QRectF& anchor, TPick onPick) {
+  Close();
+  fItems = std::move(items);
+  fCurrentKey = currentKey;
+  fOnPick = std::move(onPick);
+  fHover = -1;
+  float width = float(anchor.width());
+  for (const TListPickerItem& item : fItems)
+    width = std::max(width, MeasureTextWidth(item.Text, PopupFontSize) + TextPad);
+  const QSizeF size(width, RowCount() * RowHeight + 2 * Margin);
+  const QSizeF parentSize = Attach(parent);
+  ShowAt(QRectF(PlaceAtAnchor(anchor, size, parentSize), size));
+}
+
+void TListPicker::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return;
+  const int row = RowAtY(float(event->position().y()), RowCount());
+  if (row < 0) return;
+  const TPick pick = fOnPick;
+  const QString key = fItems[size_t(row)].Key;
+  Close();
+  // The callback may open this picker again or free its owner: nothing touches the picker after.
+  if (pick) pick(key);
+}
+
+void TListPicker::mouseDoubleClickEvent(QMouseEvent* event) {
+  mousePressEvent(event);
+}
+
+void TListPicker::mouseMoveEvent(QMouseEvent* event) {
+  const float x = float(event->position().x());
+  const int hover =
+      x < 0 || x > PopupWidth() ? -1 : RowAtY(float(event->position().y()), RowCount());
+  if (hover == fHover) return;
+  fHover = hover;
+  update();
+}
+
+void TListPicker::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setOpacity(AbsoluteOpacity(this));
+  PaintBackground(painter);
+  for (int row = 0; row < RowCount(); ++row) {
+    const TListPickerItem& item = fItems[size_t(row)];
+    const QRectF rect = ListRow(row);
+    PaintListRowMarks(painter, rect, row == fHover, item.Key == fCurrentKey);
+    const QRectF icon = IconBox(rect);
+    if (item.IsMask)
+      DrawDevelopTabIcon(painter, icon, dtMasks, MarkColorValues[mcAzure], 1);
+    else
+      DrawPhotoIcon(painter, icon);
+    DrawTextLine(painter, TextBox(rect), item.Text, PopupFontSize, ColorText);
+  }
+  PaintBorder(painter);
+}
