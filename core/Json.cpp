@@ -180,13 +180,44 @@ void ForEachNumberToken(std::string_view text, TVisit visit) {
   }
 }
 
+// JSON's number grammar: -?(0|[1-9][0-9]*)(\.[0-9]+)?([eE][+-]?[0-9]+)?
+bool IsJsonNumber(std::string_view text) {
+  size_t i = 0;
+  const auto digits = [&] {
+    const size_t start = i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9')
+      ++i;
+    return i - start;
+  };
+  if (i < text.size() && text[i] == '-') ++i;
+  if (i < text.size() && text[i] == '0')
+    ++i;
+  else if (digits() == 0)
+    return false;
+  if (i < text.size() && text[i] == '.') {
+    ++i;
+    if (digits() == 0) return false;
+  }
+  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+    ++i;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    if (digits() == 0) return false;
+  }
+  return i == text.size();
+}
+
 // nlohmann refuses number literals that overflow a double. Such literals are replaced by "0" before
 // parsing and put back as literal nodes, keyed by their position among all numbers of the text.
+// In JSON text a number always ends where the run of number characters ends, so a run that is not
+// one whole number is no JSON (and must not be carried into a file as "1e999e5" or "01e999").
 std::map<size_t, std::string> TakeOverflowingNumbers(std::string_view text, std::string& patched) {
   std::map<size_t, std::string> found;
   size_t index = 0;
   ForEachNumberToken(text, [&](size_t start, size_t end) {
     const std::string literal(text.substr(start, end - start));
+    if (!IsJsonNumber(literal))
+      throw EJsonError(
+          QStringLiteral("Invalid number \"%1\"").arg(QString::fromStdString(literal)));
     const bool mayOverflow = literal.find_first_of("eE") != std::string::npos || literal.size() > 300;
     if (mayOverflow && !std::isfinite(LiteralToDouble(literal))) found.emplace(index, literal);
     ++index;
@@ -309,7 +340,14 @@ QString JsonToText(const TJson& value, const TJsonStyle& style) {
 }
 
 TJson ParseJson(std::string_view utf8) {
-  if (utf8.substr(0, 3) == "\xEF\xBB\xBF") utf8.remove_prefix(3);
+  constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
+  if (utf8.substr(0, 3) == ByteOrderMark) utf8.remove_prefix(3);
+  // The lexer takes a NUL for the end of the text and skips a byte-order mark of its own, so either
+  // would let a text pass whose rest is never read (and is lost at the next write).
+  if (utf8.substr(0, 3) == ByteOrderMark)
+    throw EJsonError(QStringLiteral("Second byte-order mark"));
+  if (utf8.find('\0') != std::string_view::npos)
+    throw EJsonError(QStringLiteral("NUL character in JSON text"));
   std::string patched;
   auto overflowing = TakeOverflowingNumbers(utf8, patched);
   const std::string_view text = overflowing.empty() ? utf8 : std::string_view(patched);

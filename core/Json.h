@@ -34,9 +34,11 @@ inline constexpr int MaxJsonDepth = 256;
 std::string JsonToUtf8(const TJson& value, const TJsonStyle& style);
 QString JsonToText(const TJson& value, const TJsonStyle& style);
 
-// Parses a whole JSON text (a UTF-8 byte-order mark is skipped). A float whose literal is not the
+// Parses a whole JSON text (one UTF-8 byte-order mark is skipped). A float whose literal is not the
 // text FormatJsonFloat gives for its value ("0.2500", "1e-5", "1e999") is kept as a number literal
-// node, so writing the tree gives the same literal back. Raises EJsonError.
+// node, so writing the tree gives the same literal back. Raises EJsonError, also for a NUL byte, a
+// second byte-order mark or a number outside JSON's grammar, so nothing that is not JSON is ever
+// carried into a file the program writes.
 TJson ParseJson(std::string_view utf8);
 TJson ParseJson(const QString& text);
 

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
 #include <algorithm>
 #include <charconv>
 #include <limits>
@@ -27,7 +28,9 @@ TDopRead ReadObject(const QString& dopPath) {
   if (!ReadSidecarBytes(dopPath, MaxDopFileSize, bytes)) return read;
   try {
     // Decoding first turns bytes that are not UTF-8 into replacement characters instead of damage.
-    TJson value = ParseJson(QString::fromUtf8(bytes));
+    // The byte-order mark stays for the parser, which accepts one and refuses a second.
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    TJson value = ParseJson(QString(decoder(bytes)));
     if (value.is_object()) {
       read.object = std::move(value);
       read.damaged = false;

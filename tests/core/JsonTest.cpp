@@ -133,6 +133,17 @@ TEST(Json, LargeObjectsKeepOrderAndTheLastOfEachName) {
   EXPECT_EQ(JsonToUtf8(built, JsonCompact), R"({"b":1,"a":2})");
 }
 
+TEST(Json, OnlyWholeJsonTextsParse) {
+  using namespace std::string_view_literals;
+  for (const std::string_view bad :
+       {"[1e999e5]"sv, "[01e999]"sv, "[01]"sv, "[1.]"sv, "[.5]"sv, "[-]"sv, "[1e]"sv, "[NaN]"sv,
+        "[-1e+]"sv, "[1]\0garbage"sv, "{\"a\":1}\0"sv, "[\"a\0b\"]"sv,
+        "\xEF\xBB\xBF\xEF\xBB\xBF[1]"sv})
+    EXPECT_THROW(ParseJson(bad), EJsonError) << bad;
+  for (const char* carried : {"[1e999,-0.0,0.2500]", "[-1E+999,0,1e-999]"})
+    EXPECT_EQ(JsonToUtf8(ParseJson(std::string_view(carried)), JsonCompact), carried);
+}
+
 TEST(Json, ParseRules) {
   EXPECT_EQ(ParseJson(std::string_view("\xEF\xBB\xBF{\"a\":1,\"a\":2}"))["a"], 2);
   const TJson tree = ParseJson(QStringLiteral("{\"s\":\"\\u00e9\"}"));

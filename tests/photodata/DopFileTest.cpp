@@ -254,9 +254,12 @@ TEST(DopFileTest, NewerFormatIsReadButNeverWritten) {
 }
 
 TEST(DopFileTest, DamagedFileIsKeptAsBadBeforeItIsReplaced) {
-  const QByteArray texts[] = {
-      "[1, 2]", "3",           "\"text\"",        "null",
-      "",       "{\"meta\": ", "\xEF\xBB\xBF{x}", QByteArray("{\"a\"\0:1}", 8)};
+  const QByteArray texts[] = {"[1, 2]", "3", "\"text\"", "null", "",
+                              "{\"meta\": ", "\xEF\xBB\xBF{x}", QByteArray("{\"a\"\0:1}", 8),
+                              // Whatever follows a NUL, a second byte-order mark or a malformed
+                              // number would be lost or carried on as no JSON by the next write.
+                              QByteArray("{}\0{\"meta\":1}", 13), "\xEF\xBB\xBF\xEF\xBB\xBF{}",
+                              "{\"a\":1e999e5}"};
   TTempFolder folder;
   const QString photo = MakePhoto(folder);
   for (const QByteArray& text : texts) {
