@@ -59,6 +59,11 @@ void SyncFolder(const QString& folder) {
   ::close(fd);
 }
 
+// The errors of link(2) on a file system that has no hard links.
+bool LinkUnsupported(int error) {
+  return error == EPERM || error == EOPNOTSUPP || error == ENOSYS || error == EMLINK;
+}
+
 // Keeps the current file under the backup name without a moment in which the file is missing:
 // the backup is a second name of the same data, made before the new file is renamed over it.
 void MakeBackup(const QString& fileName, const QString& backupName) {
@@ -66,9 +71,10 @@ void MakeBackup(const QString& fileName, const QString& backupName) {
   const QByteArray to = QFile::encodeName(backupName);
   ::unlink(to.constData());
   if (::link(from.constData(), to.constData()) == 0) return;
+  const int error = errno;
   // File systems without hard links get a copy instead.
-  if (!QFile::copy(fileName, backupName))
-    RaiseSystemError(QStringLiteral("Cannot keep backup"), backupName, errno ? errno : EIO);
+  if (!LinkUnsupported(error) || !QFile::copy(fileName, backupName))
+    RaiseSystemError(QStringLiteral("Cannot keep backup"), backupName, error);
 }
 
 }  // namespace
@@ -99,12 +105,21 @@ void WriteBytesAtomic(const QString& fileName, const QByteArray& bytes, bool kee
   const QByteArray target = QFile::encodeName(fileName);
   struct stat previous {};
   const bool existed = ::stat(target.constData(), &previous) == 0;
-  WriteSynced(tmpName, bytes,
-              existed ? std::optional<mode_t>(previous.st_mode & 0777) : std::nullopt);
-
-  if (existed && keepBackup) MakeBackup(fileName, backupName);
-  if (::rename(QFile::encodeName(tmpName).constData(), target.constData()) != 0)
-    RaiseSystemError(QStringLiteral("Cannot replace file"), fileName, errno);
+  // A folder in the file's place would only fail later, and with a less telling message.
+  if (existed && S_ISDIR(previous.st_mode))
+    RaiseSystemError(QStringLiteral("Cannot replace file"), fileName, EISDIR);
+  const QByteArray tmp = QFile::encodeName(tmpName);
+  try {
+    WriteSynced(tmpName, bytes,
+                existed ? std::optional<mode_t>(previous.st_mode & 0777) : std::nullopt);
+    if (existed && keepBackup) MakeBackup(fileName, backupName);
+    if (::rename(tmp.constData(), target.constData()) != 0)
+      RaiseSystemError(QStringLiteral("Cannot replace file"), fileName, errno);
+  } catch (...) {
+    // A partial or empty ".tmp" (a full disk) is of no use to anyone.
+    ::unlink(tmp.constData());
+    throw;
+  }
   if (existed && !keepBackup) ::unlink(QFile::encodeName(backupName).constData());
   SyncFolder(folder);
 }

@@ -18,7 +18,7 @@ QString KelvoDataFolder();
 // file. With keepBackup the previous file stays as fileName + ".bak" (a hard link made before the
 // rename); without it an older ".bak" is deleted. The new file keeps the permissions of the one
 // it replaces. Missing folders are created. Raises EInOutError with the system's message; the
-// ".tmp" file is then left behind and the file keeps its content.
+// ".tmp" file is then removed and the file keeps its content.
 void WriteTextAtomic(const QString& fileName, const QString& text, bool keepBackup,
                      bool withByteOrderMark);
 

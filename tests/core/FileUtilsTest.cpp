@@ -1,7 +1,12 @@
 #include "core/FileUtils.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 
 #include <QDir>
 #include <QFile>
@@ -98,6 +103,64 @@ TEST(WriteTextAtomic, FailureRaisesAndKeepsTheFile) {
   // A file where a folder should be.
   dir.Write("plainfile", "x");
   EXPECT_THROW(WriteTextAtomic(dir.File("plainfile/f.txt"), "new", false, false), EInOutError);
+}
+
+// Lowers the file-size limit while it lives, so a write fails the way it fails on a full disk;
+// SIGXFSZ is ignored so the failing write returns EFBIG instead of ending the process.
+class TFileSizeLimit {
+ public:
+  explicit TFileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &fOld);
+    rlimit lower = fOld;
+    lower.rlim_cur = bytes;
+    EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &lower), 0);
+    fOldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  }
+  ~TFileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &fOld);
+    std::signal(SIGXFSZ, fOldHandler);
+  }
+
+ private:
+  rlimit fOld{};
+  void (*fOldHandler)(int) = nullptr;
+};
+
+TEST(WriteTextAtomic, FailedWriteLeavesNoTmpAndTellsTheCause) {
+  const QByteArray large(8192, 'x');
+  for (const bool existed : {false, true}) {
+    for (const bool keepBackup : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "existed " << existed << ", backup " << keepBackup);
+      TTempFolder dir;
+      if (existed) dir.Write("f.json", "old");
+      try {
+        TFileSizeLimit limit(1024);
+        WriteBytesAtomic(dir.File("f.json"), large, keepBackup);
+        ADD_FAILURE() << "the write did not fail";
+      } catch (const EInOutError& error) {
+        EXPECT_TRUE(error.Message().contains(QString::fromLocal8Bit(std::strerror(EFBIG))))
+            << error.Message().toStdString();
+      }
+      EXPECT_FALSE(dir.Exists("f.json.tmp"));
+      EXPECT_FALSE(dir.Exists("f.json.bak"));
+      EXPECT_EQ(dir.Exists("f.json"), existed);
+      if (existed) {
+        EXPECT_EQ(dir.Read("f.json"), "old");
+      }
+    }
+  }
+  // A folder in the file's place is named as the cause, not the backup it keeps from being made.
+  TTempFolder dir;
+  QDir().mkpath(dir.File("settings.json"));
+  try {
+    WriteTextAtomic(dir.File("settings.json"), "{}", true, true);
+    ADD_FAILURE() << "the write did not fail";
+  } catch (const EInOutError& error) {
+    EXPECT_TRUE(error.Message().startsWith("Cannot replace file")) << error.Message().toStdString();
+    EXPECT_TRUE(error.Message().contains(QString::fromLocal8Bit(std::strerror(EISDIR))));
+  }
+  EXPECT_FALSE(dir.Exists("settings.json.tmp"));
+  EXPECT_FALSE(dir.Exists("settings.json.bak"));
 }
 
 TEST(KeepCorruptCopy, CopiesOverAnOlderBadAndIgnoresMissingFiles) {
