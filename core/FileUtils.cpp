@@ -7,19 +7,34 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <optional>
 
 #include "core/KelvoError.h"
 
+QString SystemErrorText(int error) {
+  return QString::fromLocal8Bit(std::strerror(error));
+}
+
 void RaiseSystemError(const QString& what, const QString& fileName, int error) {
   throw EInOutError(QStringLiteral("%1 \"%2\": %3")
-                        .arg(what, QDir::toNativeSeparators(fileName),
-                             QString::fromLocal8Bit(std::strerror(error))));
+                        .arg(what, QDir::toNativeSeparators(fileName), SystemErrorText(error)));
 }
 
 namespace {
+
+// Closes a descriptor when it goes out of scope.
+struct TFileHandle {
+  explicit TFileHandle(int handle) : fd(handle) {}
+  ~TFileHandle() {
+    if (fd >= 0) ::close(fd);
+  }
+  TFileHandle(const TFileHandle&) = delete;
+  TFileHandle& operator=(const TFileHandle&) = delete;
+  const int fd;
+};
 
 // Writes the whole buffer and syncs it to disk before the file is closed. With a mode (the
 // permissions of the file it will replace) the new file takes that mode; a failure to set it is
@@ -130,6 +145,62 @@ void WriteTextAtomic(const QString& fileName, const QString& text, bool keepBack
   if (withByteOrderMark) bytes.append("\xEF\xBB\xBF", 3);
   bytes.append(text.toUtf8());
   WriteBytesAtomic(fileName, bytes, keepBackup);
+}
+
+int OpenStoredFile(const QString& fileName, QString* error) {
+  const auto fail = [&](const QString& cause) {
+    if (error) *error = cause;
+    return -1;
+  };
+  const int fd =
+      ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return fail(SystemErrorText(errno));
+  struct stat info {};
+  const int statError = ::fstat(fd, &info) == 0 ? 0 : errno;
+  if (statError == 0 && S_ISREG(info.st_mode)) return fd;
+  ::close(fd);
+  if (statError != 0) return fail(SystemErrorText(statError));
+  return fail(S_ISDIR(info.st_mode) ? SystemErrorText(EISDIR)
+                                    : QStringLiteral("Not a regular file"));
+}
+
+bool TryReadStoredFile(const QString& fileName, qint64 maxSize, QByteArray& bytes, QString* error) {
+  bytes.clear();
+  const auto fail = [&](const QString& cause) {
+    bytes.clear();
+    if (error) *error = cause;
+    return false;
+  };
+  const TFileHandle file(OpenStoredFile(fileName, error));
+  if (file.fd < 0) return false;
+  const QString tooLarge = QStringLiteral("The file is too large");
+  struct stat info {};
+  if (::fstat(file.fd, &info) != 0) return fail(SystemErrorText(errno));
+  if (info.st_size > maxSize) return fail(tooLarge);
+  // The size only sets the first read: a file that grows while it is read is still caught at the
+  // bound, one byte beyond it.
+  qint64 want = qint64(info.st_size) + 1;
+  for (;;) {
+    const qsizetype at = bytes.size();
+    bytes.resize(at + std::min(want, maxSize + 1 - at));
+    const ssize_t n = ::read(file.fd, bytes.data() + at, size_t(bytes.size() - at));
+    const int readError = n < 0 ? errno : 0;
+    bytes.resize(at + std::max<ssize_t>(n, 0));
+    if (readError == EINTR) continue;
+    if (readError != 0) return fail(SystemErrorText(readError));
+    if (n == 0) return true;
+    if (bytes.size() > maxSize) return fail(tooLarge);
+    want = 64 * 1024;
+  }
+}
+
+QByteArray ReadStoredFile(const QString& fileName, qint64 maxSize) {
+  QByteArray bytes;
+  QString error;
+  if (!TryReadStoredFile(fileName, maxSize, bytes, &error))
+    throw EInOutError(QStringLiteral("Cannot read file \"%1\": %2")
+                          .arg(QDir::toNativeSeparators(fileName), error));
+  return bytes;
 }
 
 void KeepCorruptCopy(const QString& fileName) {

@@ -25,5 +25,21 @@ void WriteTextAtomic(const QString& fileName, const QString& text, bool keepBack
 // The same for bytes that are already encoded.
 void WriteBytesAtomic(const QString& fileName, const QByteArray& bytes, bool keepBackup);
 
+// The system's text for an error number.
+QString SystemErrorText(int error);
+
+// Opens a stored file (settings, catalogue, sidecar, index: anything that may come from outside)
+// for reading. The open does not wait (O_NONBLOCK), so a FIFO or device named like one of ours can
+// never block the caller, and only a regular file is accepted. Returns the descriptor, which the
+// caller closes, or -1 with the cause in error.
+int OpenStoredFile(const QString& fileName, QString* error = nullptr);
+
+// Reads a whole stored file of at most maxSize bytes, opened by OpenStoredFile. On failure the
+// bytes are empty and error, when given, holds the cause.
+bool TryReadStoredFile(const QString& fileName, qint64 maxSize, QByteArray& bytes,
+                       QString* error = nullptr);
+// The same, raising EInOutError with the file name and the cause.
+QByteArray ReadStoredFile(const QString& fileName, qint64 maxSize);
+
 // Copies an unreadable file to fileName + ".bad", replacing an older copy. Never raises.
 void KeepCorruptCopy(const QString& fileName);

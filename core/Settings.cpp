@@ -9,16 +9,6 @@
 
 namespace {
 
-QByteArray ReadWholeFile(const QString& fileName) {
-  QFile file(fileName);
-  if (!file.open(QIODevice::ReadOnly))
-    throw EInOutError(
-        QStringLiteral("Cannot open file \"%1\": %2").arg(fileName, file.errorString()));
-  if (file.size() > MaxSettingsFileSize)
-    throw EInOutError(QStringLiteral("File \"%1\" is too large").arg(fileName));
-  return file.readAll();
-}
-
 bool ReadText(const TJson& object, const char* name, QString& out) {
   const auto it = object.find(name);
   if (it == object.end() || !it->is_string()) return false;
@@ -59,7 +49,7 @@ void TAppSettings::Load() {
   fPrefs.Clear();
   if (!QFileInfo::exists(fFileName)) return;
   try {
-    const QByteArray bytes = ReadWholeFile(fFileName);
+    const QByteArray bytes = ReadStoredFile(fFileName, MaxSettingsFileSize);
     TJson root;
     try {
       root = ParseJson(std::string_view(bytes.constData(), size_t(bytes.size())));

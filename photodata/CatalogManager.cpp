@@ -72,8 +72,8 @@ void TCatalogManager::Refresh() {
   fUnreadable = 0;
   const QDir folder(fFolder);
   if (!folder.exists()) return;
-  for (const QString& file :
-       folder.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name)) {
+  // Without QDir::System: FIFOs, sockets and devices are no catalogues.
+  for (const QString& file : folder.entryList(QDir::Files | QDir::Hidden, QDir::Name)) {
     const qsizetype dot = file.lastIndexOf(u'.');
     if (dot < 0 || !SameTextAscii(file.mid(dot), QStringLiteral(".json"))) continue;
     bool readable = false;

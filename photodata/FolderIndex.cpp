@@ -20,24 +20,6 @@ namespace {
   throw EInOutError(QStringLiteral("Invalid path \"%1\"").arg(path));
 }
 
-QByteArray ReadWholeFile(const QString& fileName) {
-  QFile file(fileName);
-  if (!file.open(QIODevice::ReadOnly))
-    throw EInOutError(QStringLiteral("Cannot open file \"%1\": %2")
-                          .arg(QDir::toNativeSeparators(fileName), file.errorString()));
-  const auto tooLarge = [&] {
-    return EInOutError(
-        QStringLiteral("The file \"%1\" is too large").arg(QDir::toNativeSeparators(fileName)));
-  };
-  if (file.size() > MaxCatalogFileBytes) throw tooLarge();
-  const QByteArray bytes = file.readAll();
-  if (file.error() != QFileDevice::NoError)
-    throw EInOutError(QStringLiteral("Cannot read file \"%1\": %2")
-                          .arg(QDir::toNativeSeparators(fileName), file.errorString()));
-  if (bytes.size() > MaxCatalogFileBytes) throw tooLarge();
-  return bytes;
-}
-
 void SortByName(std::vector<std::unique_ptr<TFolderNode>>& nodes) {
   std::sort(nodes.begin(), nodes.end(), [](const auto& a, const auto& b) {
     return CompareTextAscii(a->Name(), b->Name()) < 0;
@@ -47,7 +29,7 @@ void SortByName(std::vector<std::unique_ptr<TFolderNode>>& nodes) {
 }  // namespace
 
 TJson ReadCatalogJson(const QString& fileName) {
-  const QByteArray bytes = ReadWholeFile(fileName);
+  const QByteArray bytes = ReadStoredFile(fileName, MaxCatalogFileBytes);
   return ParseJson(std::string_view(bytes.constData(), size_t(bytes.size())));
 }
 

@@ -8,5 +8,5 @@
 inline constexpr qint64 MaxDopFileSize = 64LL * 1024 * 1024;
 inline constexpr qint64 MaxXmpFileSize = 16LL * 1024 * 1024;
 
-// The whole file when it can be opened, read and is at most maxSize bytes long.
+// The whole file when it is a regular file that can be read and is at most maxSize bytes long.
 bool ReadSidecarBytes(const QString& path, qint64 maxSize, QByteArray& bytes);
