@@ -203,12 +203,24 @@ QByteArray ReadStoredFile(const QString& fileName, qint64 maxSize) {
   return bytes;
 }
 
-void KeepCorruptCopy(const QString& fileName) {
-  if (!QFileInfo(fileName).isFile()) return;
-  const QString badName = fileName + QStringLiteral(".bad");
-  const QString tmpName = badName + QStringLiteral(".tmp");
-  QFile::remove(tmpName);
-  if (!QFile::copy(fileName, tmpName)) return;
-  if (::rename(QFile::encodeName(tmpName).constData(), QFile::encodeName(badName).constData()) != 0)
-    QFile::remove(tmpName);
+bool KeepCorruptCopy(const QString& fileName) {
+  const QByteArray from = QFile::encodeName(fileName);
+  struct stat info {};
+  if (::lstat(from.constData(), &info) != 0) return errno == ENOENT;
+  if (S_ISDIR(info.st_mode)) return false;
+  // A second name of the same bytes costs the same for any size and keeps them exactly; it is made
+  // under a temporary name and renamed, so an older ".bad" is replaced in one step.
+  const QByteArray bad = QFile::encodeName(fileName + QStringLiteral(".bad"));
+  const QByteArray linkName = bad + ".tmp";
+  ::unlink(linkName.constData());
+  if (::link(from.constData(), linkName.constData()) == 0) {
+    const bool kept = ::rename(linkName.constData(), bad.constData()) == 0;
+    // A rename between two names of one file does nothing, which leaves the link behind when the
+    // same damaged file is kept a second time.
+    ::unlink(linkName.constData());
+    return kept;
+  }
+  if (!LinkUnsupported(errno)) return false;
+  // Without hard links the file itself moves to the ".bad" name.
+  return ::rename(from.constData(), bad.constData()) == 0;
 }

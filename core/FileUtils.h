@@ -41,5 +41,9 @@ bool TryReadStoredFile(const QString& fileName, qint64 maxSize, QByteArray& byte
 // The same, raising EInOutError with the file name and the cause.
 QByteArray ReadStoredFile(const QString& fileName, qint64 maxSize);
 
-// Copies an unreadable file to fileName + ".bad", replacing an older copy. Never raises.
-void KeepCorruptCopy(const QString& fileName);
+// Sets an unreadable file aside as fileName + ".bad", replacing an older one, without copying its
+// bytes: the ".bad" name is a hard link to the file, so the cost does not grow with the file and
+// the next atomic write of the file leaves the damaged bytes under that name exactly as they were.
+// On a file system without hard links the file is renamed to ".bad" instead (a reader then finds no
+// file). True when the file is kept, or when there is none; never raises.
+bool KeepCorruptCopy(const QString& fileName);

@@ -1,7 +1,6 @@
 #include "photodata/DopFile.h"
 
 #include <QDateTime>
-#include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
 #include <algorithm>
@@ -90,27 +89,11 @@ TJson RawNote(const QString& photoPath) {
   return raw;
 }
 
-bool SameFileContent(const QString& a, const QString& b) {
-  QFile fileA(a);
-  QFile fileB(b);
-  if (!fileA.open(QIODevice::ReadOnly) || !fileB.open(QIODevice::ReadOnly) ||
-      fileA.size() != fileB.size())
-    return false;
-  constexpr qint64 Chunk = 1 << 20;
-  while (!fileA.atEnd()) {
-    const QByteArray chunk = fileA.read(Chunk);
-    if (chunk.isEmpty() || chunk != fileB.read(Chunk)) return false;
-  }
-  return fileB.atEnd();
-}
-
-// A damaged file is replaced only once its ".bad" copy holds all of it; otherwise the edits it may
-// hold would be lost without a trace, so the write is refused.
+// A damaged file is replaced only once it is kept as ".bad"; otherwise the edits it may hold would
+// be lost without a trace, so the write is refused.
 void KeepDamagedFile(const QString& dopPath) {
-  KeepCorruptCopy(dopPath);
-  if (!SameFileContent(dopPath, dopPath + QStringLiteral(".bad"))) {
+  if (!KeepCorruptCopy(dopPath))
     throw EInOutError(QStringLiteral("Cannot keep a copy of the damaged file \"%1\"").arg(dopPath));
-  }
 }
 
 // The root object to be written, or none when there is no file and nothing to write.

@@ -163,15 +163,23 @@ TEST(WriteTextAtomic, FailedWriteLeavesNoTmpAndTellsTheCause) {
   EXPECT_FALSE(dir.Exists("settings.json.bak"));
 }
 
-TEST(KeepCorruptCopy, CopiesOverAnOlderBadAndIgnoresMissingFiles) {
+TEST(KeepCorruptCopy, KeepsTheFileOverAnOlderBadAndIgnoresMissingFiles) {
   TTempFolder dir;
-  EXPECT_NO_THROW(KeepCorruptCopy(dir.File("missing.json")));
+  EXPECT_TRUE(KeepCorruptCopy(dir.File("missing.json")));
   EXPECT_FALSE(dir.Exists("missing.json.bad"));
   dir.Write("s.json", "{broken");
   dir.Write("s.json.bad", "older");
-  KeepCorruptCopy(dir.File("s.json"));
+  for (int round = 0; round < 2; ++round) {  // the second finds ".bad" already the same file
+    EXPECT_TRUE(KeepCorruptCopy(dir.File("s.json")));
+    EXPECT_EQ(dir.Read("s.json.bad"), "{broken");
+    EXPECT_EQ(dir.Read("s.json"), "{broken");
+    EXPECT_FALSE(dir.Exists("s.json.bad.tmp"));
+  }
+  // The file's bytes survive the next write of the file under the ".bad" name.
+  WriteTextAtomic(dir.File("s.json"), "{}", false, false);
   EXPECT_EQ(dir.Read("s.json.bad"), "{broken");
-  EXPECT_EQ(dir.Read("s.json"), "{broken");
+  QDir().mkpath(dir.File("folder.json"));
+  EXPECT_FALSE(KeepCorruptCopy(dir.File("folder.json")));
 }
 
 }  // namespace

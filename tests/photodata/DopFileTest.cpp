@@ -1,6 +1,9 @@
 #include "photodata/DopFile.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "tests/support/QtPrint.h"
 
@@ -288,6 +291,40 @@ TEST(DopFileTest, DamagedFileIsNotReplacedWithoutItsCopy) {
   QDir().mkpath(folder.File(QStringLiteral("IMG_1.NEF.dop.bad")));  // the copy cannot be made
   EXPECT_THROW(SaveDopEdit(photo, SomeEdits()), EInOutError);
   EXPECT_EQ(folder.Read(QStringLiteral("IMG_1.NEF.dop")), "[\"edits\"]");
+}
+
+// A damaged file is set aside by a second name, never copied: a 2 GB sparse file stays the very
+// same file under ".bad", and no byte of it is written anywhere.
+TEST(DopFileTest, HugeDamagedFileIsSetAsideWithoutCopyingIt) {
+  TTempFolder folder;
+  const QString photo = MakePhoto(folder);
+  const QByteArray dop = QFile::encodeName(DopFileFor(photo));
+  constexpr off_t Size = off_t(2) << 30;
+  const int fd = ::open(dop.constData(), O_WRONLY | O_CREAT, 0644);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::pwrite(fd, "{\"meta\"", 7, 0), 7);
+  ASSERT_EQ(::pwrite(fd, "tail", 4, Size - 4), 4);
+  ::close(fd);
+  struct stat before {};
+  ASSERT_EQ(::stat(dop.constData(), &before), 0);
+
+  TPhotoMarks marks;
+  std::int64_t time = 0;
+  EXPECT_EQ(LoadDopMarks(photo, marks, time), dlDamaged);
+  SaveDopMarks(photo, SomeMarks(), 0);
+  struct stat bad {};
+  ASSERT_EQ(::stat((dop + ".bad").constData(), &bad), 0);
+  EXPECT_EQ(bad.st_ino, before.st_ino);
+  EXPECT_EQ(bad.st_size, Size);
+  EXPECT_EQ(bad.st_blocks, before.st_blocks);
+  QFile kept(folder.File(QStringLiteral("IMG_1.NEF.dop.bad")));
+  ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+  EXPECT_EQ(kept.read(7), "{\"meta\"");
+  ASSERT_TRUE(kept.seek(Size - 4));
+  EXPECT_EQ(kept.read(4), "tail");
+  EXPECT_EQ(LoadDopMarks(photo, marks, time), dlLoaded);
+  EXPECT_EQ(marks.Rating, SomeMarks().Rating);
+  EXPECT_EQ(marks.Tags, SomeMarks().Tags);
 }
 
 TEST(DopFileTest, FileTimeTakesTheUtcTimeAsLocalTime) {

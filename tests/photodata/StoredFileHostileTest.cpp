@@ -63,6 +63,17 @@ TEST(StoredFileHostile, FifoAtAStoredFilesPathIsUnreadableAndNeverWaitedOn) {
          TXmpMarks marks;
          EXPECT_FALSE(ReadXmpMarks(XmpFileFor(photo), marks));
        }},
+      // The next save sets the FIFO aside as ".bad" like any damaged file and writes a new one.
+      {"IMG_1.NEF.dop",
+       [&] {
+         TPhotoMarks marks;
+         marks.Rating = 2;
+         SaveDopMarks(photo, marks, 0);
+         std::int64_t time = 0;
+         EXPECT_EQ(LoadDopMarks(photo, marks, time), dlLoaded);
+         EXPECT_EQ(marks.Rating, 2);
+         EXPECT_TRUE(folder.Exists(QStringLiteral("IMG_1.NEF.dop.bad")));
+       }},
       {"settings.json",
        [&] {
          TAppSettings settings(folder.File(QStringLiteral("settings.json")));
