@@ -1,12 +1,15 @@
 #include "photodata/CatalogDb.h"
 
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <array>
+#include <cstring>
 
+#include "core/FileUtils.h"
 #include "core/TextFold.h"
 #include "photodata/FileMove.h"
 
@@ -46,6 +49,33 @@ const QString NotOpenMessage = QStringLiteral("The catalog index is not open");
 // A file that is corrupt or no database at all: it is set aside and a fresh index started.
 bool IsDamage(const ESqliteError& error) {
   return error.PrimaryCode() == SQLITE_CORRUPT || error.PrimaryCode() == SQLITE_NOTADB;
+}
+
+// The fixed fields of SQLite's 100-byte file header: magic text, page size, file format versions
+// (a later format makes the file read-only or unreadable for this library) and payload fractions.
+bool IsUsableHeader(const unsigned char* header) {
+  if (std::memcmp(header, "SQLite format 3", 16) != 0) return false;
+  const unsigned pageSize = unsigned(header[16]) << 8 | header[17];
+  const bool sizeOk =
+      pageSize == 1 || (pageSize >= 512 && pageSize <= 32768 && (pageSize & (pageSize - 1)) == 0);
+  return sizeOk && header[18] >= 1 && header[18] <= 2 && header[19] >= 1 && header[19] <= 2 &&
+         header[21] == 64 && header[22] == 32 && header[23] == 32;
+}
+
+// A version below 0 was never written by any program of ours: the file is taken as damaged, so it
+// is not marked as current without its tables.
+void CheckVersion(const QString& path, qint64 version) {
+  if (version > CatalogDbVersion)
+    throw ECatalogDbTooNew(QStringLiteral("The index %1 was made by a newer version of the "
+                                          "program (schema %2, this one knows %3)")
+                               .arg(QDir::toNativeSeparators(path))
+                               .arg(version)
+                               .arg(CatalogDbVersion));
+  if (version < 0)
+    throw ESqliteError(SQLITE_CORRUPT,
+                       QStringLiteral("The index %1 has the invalid schema version %2")
+                           .arg(QDir::toNativeSeparators(path))
+                           .arg(version));
 }
 
 // The damaged copies of a database: its file name, ".damaged-" and a time stamp.
@@ -102,6 +132,7 @@ void TCatalogDb::Open() {
 
 void TCatalogDb::Connect() {
   fWal = false;
+  CheckExistingFile();
   fConnection = std::make_unique<TSqliteConnection>(
       TSqliteParams{{QStringLiteral("Database"), fPath},
                     {QStringLiteral("OpenMode"), QStringLiteral("CreateUTF8")},
@@ -123,30 +154,50 @@ void TCatalogDb::Connect() {
   }
 }
 
+// Damage and a newer schema are found on a read-only connection, before the read-write one
+// switches the journal mode, which rewrites the file's header.
+void TCatalogDb::CheckExistingFile() {
+  QString error;
+  const int fd = OpenStoredFile(fPath, &error);
+  if (fd < 0) {
+    if (!QFileInfo(fPath).exists() && !QFileInfo(fPath).isSymLink()) return;  // a new index
+    // Something that is no regular file is not ours to read or to move aside.
+    throw ESqliteError(
+        SQLITE_CANTOPEN,
+        QStringLiteral("Cannot open the index %1: %2").arg(QDir::toNativeSeparators(fPath), error));
+  }
+  unsigned char header[100];
+  const ssize_t read = ::pread(fd, header, sizeof header, 0);
+  ::close(fd);
+  if (read == 0) return;  // SQLite starts an empty file as a new database
+  if (read != ssize_t(sizeof header) || !IsUsableHeader(header))
+    throw ESqliteError(
+        SQLITE_NOTADB,
+        QStringLiteral("The index %1 has no readable header").arg(QDir::toNativeSeparators(fPath)));
+  TSqliteConnection probe(
+      {{QStringLiteral("Database"), fPath},
+       {QStringLiteral("OpenMode"), QStringLiteral("ReadOnly")},
+       {QStringLiteral("BusyTimeout"), QString::number(CatalogDbBusyTimeoutMs)}});
+  try {
+    probe.Connect();
+    // Reading the schema reads the first page whole.
+    probe.QueryInt(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+    CheckVersion(fPath, probe.QueryInt(QStringLiteral("PRAGMA user_version")));
+  } catch (const ESqliteError& failure) {
+    // Anything else (a log to roll back, a lock) is for the read-write open to settle or report.
+    if (IsDamage(failure)) throw;
+  }
+}
+
 void TCatalogDb::EnsureSchema() {
   const QString versionQuery = QStringLiteral("PRAGMA user_version");
-  // A version below 0 was never written by any program of ours: the file is taken as damaged, so
-  // it is not marked as current without its tables.
-  const auto checkVersion = [this](qint64 version) {
-    if (version > CatalogDbVersion)
-      throw ECatalogDbTooNew(QStringLiteral("The index %1 was made by a newer version of the "
-                                            "program (schema %2, this one knows %3)")
-                                 .arg(QDir::toNativeSeparators(fPath))
-                                 .arg(version)
-                                 .arg(CatalogDbVersion));
-    if (version < 0)
-      throw ESqliteError(SQLITE_CORRUPT,
-                         QStringLiteral("The index %1 has the invalid schema version %2")
-                             .arg(QDir::toNativeSeparators(fPath))
-                             .arg(version));
-  };
   const qint64 version = fConnection->QueryInt(versionQuery);
-  checkVersion(version);
+  CheckVersion(fPath, version);
   if (version == CatalogDbVersion) return;
   InTransaction([&] {
     // Read again under the write lock: another process may have upgraded the file meanwhile.
     const qint64 current = fConnection->QueryInt(versionQuery);
-    checkVersion(current);
+    CheckVersion(fPath, current);
     if (current == CatalogDbVersion) return;
     if (current == 0)
       for (const char* statement : SchemaStatements)

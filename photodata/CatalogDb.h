@@ -36,9 +36,10 @@ class TCatalogDb {
   // The catalogue file name with its extension changed to ".db".
   static QString DatabaseFileFor(const QString& catalogFile);
 
-  // Opens or creates the database (and its folder) and brings the schema to CatalogDbVersion.
-  // Raises ECatalogDbTooNew for a newer schema, ESqliteError or EInOutError for other failures;
-  // nothing stays open then.
+  // Opens or creates the database (and its folder) and brings the schema to CatalogDbVersion. An
+  // existing file is first read on a read-only connection, so one of a newer schema is refused
+  // unchanged and a damaged one is set aside as it was found. Raises ECatalogDbTooNew for a newer
+  // schema, ESqliteError or EInOutError for other failures; nothing stays open then.
   void Open();
   // Truncates the write-ahead log and closes; never raises.
   void Close();
@@ -68,6 +69,7 @@ class TCatalogDb {
 
  private:
   void Connect();
+  void CheckExistingFile();
   void EnsureSchema();
   void SetAside();
 

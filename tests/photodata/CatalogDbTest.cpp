@@ -25,8 +25,9 @@ const char* const Version1Photos =
     "INTEGER, focal REAL, UNIQUE (folder, file))";
 
 // A database made the way another program version would have left it.
-void MakeDatabase(const QString& file, int userVersion, const QStringList& statements) {
-  TSqliteConnection db({{"Database", file}, {"JournalMode", "WAL"}});
+void MakeDatabase(const QString& file, int userVersion, const QStringList& statements,
+                  const QString& journalMode = "WAL") {
+  TSqliteConnection db({{"Database", file}, {"JournalMode", journalMode}});
   db.Connect();
   for (const QString& sql : statements)
     db.ExecSQL(sql);
@@ -95,25 +96,41 @@ TEST(CatalogDb, Version1GainsTheStatusColumnAndKeepsItsRows) {
             "420");
 }
 
+// Also a rollback-journal file, whose header a switch to the write-ahead log would rewrite.
 TEST(CatalogDb, NewerSchemaIsRefusedAndLeftUnchanged) {
-  TTempFolder dir;
-  const QString file = dir.File("c.db");
-  MakeDatabase(file, 3, {"CREATE TABLE future (x)"});
-  const QByteArray before = ReadFile(file);
-  TCatalogDb db(file);
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    try {
-      db.Open();
-      FAIL() << "no exception";
-    } catch (const ECatalogDbTooNew& error) {
-      EXPECT_TRUE(error.Message().contains("(schema 3, this one knows 2)"))
-          << error.Message().toStdString();
+  for (const char* journal : {"WAL", "Delete"}) {
+    SCOPED_TRACE(journal);
+    TTempFolder dir;
+    const QString file = dir.File("c.db");
+    MakeDatabase(file, 3, {"CREATE TABLE future (x)"}, journal);
+    const QByteArray before = ReadFile(file);
+    TCatalogDb db(file);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      try {
+        db.Open();
+        FAIL() << "no exception";
+      } catch (const ECatalogDbTooNew& error) {
+        EXPECT_TRUE(error.Message().contains("(schema 3, this one knows 2)"))
+            << error.Message().toStdString();
+      }
+      EXPECT_FALSE(db.IsOpen());
     }
-    EXPECT_FALSE(db.IsOpen());
+    db.Close();
+    EXPECT_EQ(ReadFile(file), before);
+    EXPECT_FALSE(db.Recovered());
+    if (QString(journal) == "Delete") {
+      EXPECT_FALSE(dir.Exists("c.db-wal"));
+    }
   }
-  db.Close();
-  EXPECT_EQ(ReadFile(file), before);
-  EXPECT_FALSE(db.Recovered());
+}
+
+// A version-2 rollback-journal index with the bytes at the offset overwritten.
+void PatchIndex(const QString& file, qint64 offset, const QByteArray& bytes) {
+  MakeDatabase(file, 2, {"CREATE TABLE t (x)", "INSERT INTO t VALUES (1)"}, "Delete");
+  QFile f(file);
+  ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+  ASSERT_TRUE(f.seek(offset));
+  ASSERT_EQ(f.write(bytes), bytes.size());
 }
 
 struct TDamageCase {
@@ -139,6 +156,13 @@ const TDamageCase DamageCases[] = {
        QFile(file).resize(50);
      }},
     {"negative schema version", [](const QString& file) { MakeDatabase(file, -1, {}); }},
+    // Damage in the header of a rollback-journal file, which must be kept as it was found.
+    {"not the magic text", [](const QString& file) { PatchIndex(file, 0, "SQLite format 4"); }},
+    {"newer write format", [](const QString& file) { PatchIndex(file, 18, "\x03"); }},
+    {"newer read format", [](const QString& file) { PatchIndex(file, 19, "\x03"); }},
+    {"page size 1000", [](const QString& file) { PatchIndex(file, 16, "\x03\xE8"); }},
+    {"payload fraction", [](const QString& file) { PatchIndex(file, 21, "\x10"); }},
+    {"schema page", [](const QString& file) { PatchIndex(file, 100, "\xFF"); }},
 };
 
 TEST(CatalogDb, DamagedFileIsSetAsideAndAFreshIndexStarted) {
