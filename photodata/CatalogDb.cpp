@@ -78,6 +78,19 @@ void CheckVersion(const QString& path, qint64 version) {
                            .arg(version));
 }
 
+// Counts the calls in which damage is left to an outer caller: a transaction, which must roll
+// back first, and the open, which sets damage aside itself.
+class TNesting {
+ public:
+  explicit TNesting(int& depth) : fDepth(depth) { ++fDepth; }
+  ~TNesting() { --fDepth; }
+  TNesting(const TNesting&) = delete;
+  TNesting& operator=(const TNesting&) = delete;
+
+ private:
+  int& fDepth;
+};
+
 // The damaged copies of a database: its file name, ".damaged-" and a time stamp.
 QStringList DamagedCopiesOf(const QString& path) {
   const QFileInfo info(path);
@@ -131,6 +144,7 @@ void TCatalogDb::Open() {
 }
 
 void TCatalogDb::Connect() {
+  const TNesting opening(fNesting);
   fWal = false;
   CheckExistingFile();
   fConnection = std::make_unique<TSqliteConnection>(
@@ -216,6 +230,28 @@ void TCatalogDb::SetAside() {
   DeleteFiles(fPath);
 }
 
+void TCatalogDb::RecoverFromDamage() {
+  // No checkpoint: nothing more is written into a damaged file.
+  fConnection.reset();
+  try {
+    SetAside();
+    fRecovered = true;
+    Connect();
+  } catch (const EKelvoError&) {
+    // The index stays closed; the failure the caller sees is its statement's own.
+  }
+}
+
+template <class TCall>
+auto TCatalogDb::Guarded(TCall call) {
+  try {
+    return call();
+  } catch (const ESqliteError& error) {
+    if (fNesting == 0 && IsDamage(error)) RecoverFromDamage();
+    throw;
+  }
+}
+
 void TCatalogDb::Close() {
   if (!fConnection) return;
   if (fConnection->Connected()) {
@@ -230,35 +266,38 @@ void TCatalogDb::Close() {
 }
 
 void TCatalogDb::ExecSQL(const QString& sql, const TSqlValues& values) {
-  Connection().ExecSQL(sql, values);
+  Guarded([&] { Connection().ExecSQL(sql, values); });
 }
 
 qint64 TCatalogDb::QueryInt(const QString& sql, const TSqlValues& values) {
-  return Connection().QueryInt(sql, values);
+  return Guarded([&] { return Connection().QueryInt(sql, values); });
 }
 
 QString TCatalogDb::QueryString(const QString& sql) {
-  return Connection().QueryString(sql);
+  return Guarded([&] { return Connection().QueryString(sql); });
 }
 
 QStringList TCatalogDb::QueryColumn(const QString& sql) {
-  return Connection().QueryColumn(sql);
+  return Guarded([&] { return Connection().QueryColumn(sql); });
 }
 
 void TCatalogDb::InTransaction(const std::function<void()>& proc) {
   TSqliteConnection& connection = Connection();
-  connection.ExecSQL(QStringLiteral("BEGIN IMMEDIATE"));
-  try {
-    proc();
-    connection.ExecSQL(QStringLiteral("COMMIT"));
-  } catch (...) {
+  Guarded([&] {
+    connection.ExecSQL(QStringLiteral("BEGIN IMMEDIATE"));
     try {
-      connection.ExecSQL(QStringLiteral("ROLLBACK"));
-    } catch (const EKelvoError&) {
-      // The failure that caused the rollback is the one to report.
+      const TNesting inside(fNesting);
+      proc();
+      connection.ExecSQL(QStringLiteral("COMMIT"));
+    } catch (...) {
+      try {
+        connection.ExecSQL(QStringLiteral("ROLLBACK"));
+      } catch (const EKelvoError&) {
+        // The failure that caused the rollback is the one to report.
+      }
+      throw;
     }
-    throw;
-  }
+  });
 }
 
 void TCatalogDb::DeleteFiles(const QString& path) {

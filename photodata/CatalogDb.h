@@ -25,7 +25,8 @@ class ECatalogDbTooNew : public ECatalogDb {
 
 // The catalogue index: an SQLite database beside the catalogue file that collects the marks and
 // tags of photos for the tag suggestions. It is derived from the sidecars and may be lost, so a
-// damaged file is set aside and a fresh one started. Used from the main thread only.
+// damaged file is set aside and a fresh one started, whether the damage shows at the open or in a
+// later statement (which still fails, once). Used from the main thread only.
 class TCatalogDb {
  public:
   explicit TCatalogDb(const QString& path);
@@ -44,7 +45,9 @@ class TCatalogDb {
   // Truncates the write-ahead log and closes; never raises.
   void Close();
 
-  // Each raises ECatalogDb "The catalog index is not open" while closed.
+  // Each raises ECatalogDb "The catalog index is not open" while closed. A failure that shows
+  // the file damaged sets it aside and opens a fresh index before it travels on (inside a
+  // transaction, once the transaction is rolled back).
   void ExecSQL(const QString& sql, const TSqlValues& values = {});
   qint64 QueryInt(const QString& sql, const TSqlValues& values = {});
   QString QueryString(const QString& sql);
@@ -72,10 +75,15 @@ class TCatalogDb {
   void CheckExistingFile();
   void EnsureSchema();
   void SetAside();
+  void RecoverFromDamage();
+  // Runs a statement; damage it reports is set aside at once unless a caller nests it.
+  template <class TCall>
+  auto Guarded(TCall call);
 
   QString fPath;
   std::unique_ptr<TSqliteConnection> fConnection;
   bool fRecovered = false;
   QString fDamagedCopy;
   bool fWal = false;
+  int fNesting = 0;  // calls that leave damage to their caller (TNesting)
 };

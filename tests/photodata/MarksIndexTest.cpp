@@ -1,11 +1,18 @@
 #include "photodata/MarksIndex.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <QFile>
 
 #include "tests/photodata/MarksFixture.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
+
+bool IsDamageCode(int primary) {
+  return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+}
 
 class MarksIndex : public testing::Test {
  protected:
@@ -101,6 +108,67 @@ TEST(MarksIndexClosed, EveryRoutineRaisesOnAClosedIndex) {
   EXPECT_THROW(IndexPhotoMarks(db, "/p", "a.nef", TPhotoMarks::None(), 1, 1), ECatalogDb);
   EXPECT_THROW(ForgetPhoto(db, "/p", "a.nef"), ECatalogDb);
   EXPECT_THROW(UsedTags(db), ECatalogDb);
+}
+
+// Damage that the open does not see (it reads the first page only) is found by the first statement
+// that reads the damaged page: that statement fails, the index is set aside and a fresh one
+// started, so the tag suggestions work again instead of failing at every use.
+TEST(MarksIndexDamaged, DamagedPageReplacesTheIndexAtItsFirstFailingUse) {
+  TTempFolder dir;
+  const QString pristine = dir.File("pristine.db");
+  QStringList pages;  // the root pages of every table and index, and the file's last page
+  qint64 pageSize = 0;
+  {
+    TCatalogDb db(pristine);
+    db.Open();
+    TPhotoMarks marks;
+    for (int photo = 0; photo < 400; ++photo) {
+      marks.Tags = {QStringLiteral("tag %1").arg(photo % 50), QStringLiteral("sea")};
+      IndexPhotoMarks(db, QStringLiteral("/photos/a rather long folder name for more pages"),
+                      QStringLiteral("IMG_%1.NEF").arg(photo), marks, photo, photo);
+    }
+    pages = db.QueryColumn("SELECT rootpage FROM sqlite_master WHERE rootpage > 1");
+    pages.append(QString::number(db.QueryInt("PRAGMA page_count")));
+    pageSize = db.QueryInt("PRAGMA page_size");
+    db.Close();
+  }
+  ASSERT_GE(pages.size(), 8);
+  const QByteArray bytes = [&] {
+    QFile file(pristine);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  }();
+  for (const QString& page : pages) {
+    SCOPED_TRACE(("page " + page).toStdString());
+    QByteArray damaged = bytes;
+    damaged[(page.toLongLong() - 1) * pageSize] = char(0xFF);  // no b-tree page type
+    const QString file = dir.File("c" + page + ".db");
+    dir.Write("c" + page + ".db", damaged);
+
+    TCatalogDb db(file);
+    db.Open();
+    TPhotoMarks marks;
+    marks.Tags = {QStringLiteral("fresh")};
+    int failures = 0;
+    QStringList tags;
+    for (int use = 0; use < 3 && !tags.contains("fresh"); ++use) {
+      try {
+        IndexPhotoMarks(db, QStringLiteral("/photos"), QStringLiteral("new.nef"), marks, 1, 1);
+        tags = UsedTags(db);
+      } catch (const ESqliteError& error) {
+        ++failures;
+        EXPECT_TRUE(IsDamageCode(error.PrimaryCode())) << error.Message().toStdString();
+        EXPECT_TRUE(db.Recovered());
+        EXPECT_TRUE(db.IsOpen());
+      }
+    }
+    EXPECT_LE(failures, 1);
+    EXPECT_TRUE(tags.contains("fresh"));
+    if (db.Recovered()) {
+      QFile copy(db.DamagedCopy());
+      ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+      EXPECT_EQ(copy.size(), damaged.size());
+    }
+  }
 }
 
 }  // namespace
