@@ -1,11 +1,11 @@
 #include "controls/ContextMenu.h"
 
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
 
 #include "core/ControlOpacity.h"
+#include "core/Localizer.h"
 #include "core/TextDraw.h"
 #include "core/TextMeasure.h"
 #include "core/ThemeTokens.h"
@@ -18,6 +18,16 @@ constexpr float HoverRadius = 3;
 
 }  // namespace
 
+std::vector<TContextMenuItem> FilmstripMenuItems(bool hasEdits) {
+  return {
+      TContextMenuItem::Command(QStringLiteral("revert"), Tr("filmstrip.menu.revert"), hasEdits),
+      TContextMenuItem::Line(),
+      TContextMenuItem::Command(QStringLiteral("rotateLeft"), Tr("develop.geo.rotateLeft"), true),
+      TContextMenuItem::Command(QStringLiteral("rotateRight"), Tr("develop.geo.rotateRight"), true),
+      TContextMenuItem::Line(),
+      TContextMenuItem::Command(QStringLiteral("delete"), Tr("filmstrip.menu.delete"), true)};
+}
+
 TContextMenu::TContextMenu() = default;
 
 void TContextMenu::Open(QWidget* parent, std::vector<TContextMenuItem> items, QPointF point,
@@ -25,7 +35,7 @@ void TContextMenu::Open(QWidget* parent, std::vector<TContextMenuItem> items, QP
   Close();
   fItems = std::move(items);
   fOnPick = std::move(onPick);
-  fHover = -1;
+  SetHover(-1);
   float height = 2 * Margin, width = MinWidth;
   for (const TContextMenuItem& item : fItems) {
     height += RowHeightOf(item);
@@ -49,33 +59,8 @@ int TContextMenu::RowAt(float y) const {
   return -1;
 }
 
-void TContextMenu::mousePressEvent(QMouseEvent* event) {
-  if (event->button() != Qt::LeftButton) return;
-  const int row = RowAt(float(event->position().y()));
-  if (row < 0 || !fItems[size_t(row)].Enabled) return;
-  const TPick pick = fOnPick;
-  const QString key = fItems[size_t(row)].Key;
-  Close();
-  // The callback may open this menu again or free its owner: nothing touches the menu after.
-  if (pick) pick(key);
-}
-
-void TContextMenu::mouseDoubleClickEvent(QMouseEvent* event) {
-  mousePressEvent(event);
-}
-
-void TContextMenu::mouseMoveEvent(QMouseEvent* event) {
-  const float x = float(event->position().x());
-  const int hover = x < 0 || x > PopupWidth() ? -1 : RowAt(float(event->position().y()));
-  if (hover == fHover) return;
-  fHover = hover;
-  update();
-}
-
 void TContextMenu::leaveEvent(QEvent*) {
-  if (fHover < 0) return;
-  fHover = -1;
-  update();
+  SetHover(-1);
 }
 
 void TContextMenu::paintEvent(QPaintEvent*) {
@@ -94,7 +79,7 @@ void TContextMenu::paintEvent(QPaintEvent*) {
                        QPointF(row.right() - 4, row.top() + 4.5));
       continue;
     }
-    if (int(i) == fHover && item.Enabled) {
+    if (int(i) == Hover() && item.Enabled) {
       QPainterPath path;
       path.addRoundedRect(row, HoverRadius, HoverRadius);
       painter.fillPath(path, QColor::fromRgba(ColorControl));

@@ -20,6 +20,10 @@ struct TContextMenuItem {
   static TContextMenuItem Line() { return {QString(), QString(), true, false}; }
 };
 
+// The filmstrip's context menu: "revert" (enabled only when the photo has edits), a line,
+// "rotateLeft", "rotateRight", a line and "delete", with their texts in the current language.
+std::vector<TContextMenuItem> FilmstripMenuItems(bool hasEdits);
+
 // A popup menu of commands and separators opened at a point, disabled commands dim. A left press
 // on an enabled command closes the menu and then calls the callback with its key, so the callback
 // may open another popup; disabled commands, separators and the margins pick nothing. It keeps its
@@ -42,15 +46,15 @@ class TContextMenu : public TPickerPopup {
   void Open(QWidget* parent, std::vector<TContextMenuItem> items, QPointF point, TPick onPick);
 
   const std::vector<TContextMenuItem>& Items() const { return fItems; }
-  int Hover() const { return fHover; }
+  using TPickerPopup::Hover;
   // The row under a y: -1 for a separator, above the first row or below the last.
   int RowAt(float y) const;
 
  protected:
   void DropCallback() override { fOnPick = nullptr; }
-  void mousePressEvent(QMouseEvent* event) override;
-  void mouseDoubleClickEvent(QMouseEvent* event) override;
-  void mouseMoveEvent(QMouseEvent* event) override;
+  int RowUnder(float y) const override { return RowAt(y); }
+  bool CanPick(int row) const override { return fItems[size_t(row)].Enabled; }
+  void PickRow(int row) override { CloseAndCall(fOnPick, fItems[size_t(row)].Key); }
   void leaveEvent(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
 
@@ -60,6 +64,5 @@ class TContextMenu : public TPickerPopup {
   }
 
   std::vector<TContextMenuItem> fItems;
-  int fHover = -1;
   TPick fOnPick;
 };

@@ -214,39 +214,27 @@ void DrawGeometryGlyph(QPainter& painter, const QRectF& rect, TGeometryGlyph gly
       break;
     }
     case ggFlipHorizontal:
+    case ggFlipVertical: {
+      // The vertical flip is the horizontal one with x and y swapped.
+      const bool swap = glyph == ggFlipVertical;
+      const auto at = [swap](float x, float y) { return swap ? QPointF(y, x) : QPointF(x, y); };
+      const QPointF axisFrom = at(10, 2), axisTo = at(10, 18);
       SetDashed(painter, true);
-      Line(painter, g, 10, 2, 10, 18, opacity);
+      Line(painter, g, float(axisFrom.x()), float(axisFrom.y()), float(axisTo.x()),
+           float(axisTo.y()), opacity);
       SetDashed(painter, false);
-      StrokePath(painter,
-                 TGridPath(g)
-                     .MoveTo(8, 5)
-                     .LineTo(2.5f, 15)
-                     .LineTo(8, 15)
-                     .Close()
-                     .MoveTo(12, 5)
-                     .LineTo(17.5f, 15)
-                     .LineTo(12, 15)
-                     .Close()
-                     .Path(),
-                 opacity);
+      TGridPath path(g);
+      for (const float side : {1.0f, -1.0f}) {
+        const QPointF tip = at(10 - 2 * side, 5), base = at(10 - 7.5f * side, 15),
+                      corner = at(10 - 2 * side, 15);
+        path.MoveTo(float(tip.x()), float(tip.y()))
+            .LineTo(float(base.x()), float(base.y()))
+            .LineTo(float(corner.x()), float(corner.y()))
+            .Close();
+      }
+      StrokePath(painter, path.Path(), opacity);
       break;
-    case ggFlipVertical:
-      SetDashed(painter, true);
-      Line(painter, g, 2, 10, 18, 10, opacity);
-      SetDashed(painter, false);
-      StrokePath(painter,
-                 TGridPath(g)
-                     .MoveTo(5, 8)
-                     .LineTo(15, 2.5f)
-                     .LineTo(15, 8)
-                     .Close()
-                     .MoveTo(5, 12)
-                     .LineTo(15, 17.5f)
-                     .LineTo(15, 12)
-                     .Close()
-                     .Path(),
-                 opacity);
-      break;
+    }
   }
 }
 

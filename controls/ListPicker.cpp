@@ -1,6 +1,5 @@
 #include "controls/ListPicker.h"
 
-#include <QMouseEvent>
 #include <QPainter>
 #include <algorithm>
 
@@ -39,37 +38,13 @@ void TListPicker::Open(QWidget* parent, std::vector<TListPickerItem> items,
   fItems = std::move(items);
   fCurrentKey = currentKey;
   fOnPick = std::move(onPick);
-  fHover = -1;
+  SetHover(-1);
   float width = float(anchor.width());
   for (const TListPickerItem& item : fItems)
     width = std::max(width, MeasureTextWidth(item.Text, PopupFontSize) + TextPad);
   const QSizeF size(width, RowCount() * RowHeight + 2 * Margin);
   const QSizeF parentSize = Attach(parent);
   ShowAt(QRectF(PlaceAtAnchor(anchor, size, parentSize), size));
-}
-
-void TListPicker::mousePressEvent(QMouseEvent* event) {
-  if (event->button() != Qt::LeftButton) return;
-  const int row = RowAtY(float(event->position().y()), RowCount());
-  if (row < 0) return;
-  const TPick pick = fOnPick;
-  const QString key = fItems[size_t(row)].Key;
-  Close();
-  // The callback may open this picker again or free its owner: nothing touches the picker after.
-  if (pick) pick(key);
-}
-
-void TListPicker::mouseDoubleClickEvent(QMouseEvent* event) {
-  mousePressEvent(event);
-}
-
-void TListPicker::mouseMoveEvent(QMouseEvent* event) {
-  const float x = float(event->position().x());
-  const int hover =
-      x < 0 || x > PopupWidth() ? -1 : RowAtY(float(event->position().y()), RowCount());
-  if (hover == fHover) return;
-  fHover = hover;
-  update();
 }
 
 void TListPicker::paintEvent(QPaintEvent*) {
@@ -80,7 +55,7 @@ void TListPicker::paintEvent(QPaintEvent*) {
   for (int row = 0; row < RowCount(); ++row) {
     const TListPickerItem& item = fItems[size_t(row)];
     const QRectF rect = ListRow(row);
-    PaintListRowMarks(painter, rect, row == fHover, item.Key == fCurrentKey);
+    PaintListRowMarks(painter, rect, row == Hover(), item.Key == fCurrentKey);
     const QRectF icon = IconBox(rect);
     if (item.IsMask)
       DrawDevelopTabIcon(painter, icon, dtMasks, MarkColorValues[mcAzure], 1);

@@ -34,13 +34,12 @@ class TListPicker : public TPickerPopup {
 
   const std::vector<TListPickerItem>& Items() const { return fItems; }
   const QString& CurrentKey() const { return fCurrentKey; }
-  int Hover() const { return fHover; }
+  using TPickerPopup::Hover;
 
  protected:
   void DropCallback() override { fOnPick = nullptr; }
-  void mousePressEvent(QMouseEvent* event) override;
-  void mouseDoubleClickEvent(QMouseEvent* event) override;
-  void mouseMoveEvent(QMouseEvent* event) override;
+  int RowUnder(float y) const override { return RowAtY(y, RowCount()); }
+  void PickRow(int row) override { CloseAndCall(fOnPick, fItems[size_t(row)].Key); }
   void paintEvent(QPaintEvent* event) override;
 
  private:
@@ -48,6 +47,5 @@ class TListPicker : public TPickerPopup {
 
   std::vector<TListPickerItem> fItems;
   QString fCurrentKey;
-  int fHover = -1;
   TPick fOnPick;
 };

@@ -1,6 +1,5 @@
 #include "library/MarkPicker.h"
 
-#include <QMouseEvent>
 #include <QPainter>
 #include <algorithm>
 
@@ -42,7 +41,7 @@ void TMarkPicker::Open(QWidget* parent, TPickerKind kind, const QRectF& anchor, 
   fKind = kind;
   fCurrent = current;
   fOnPick = std::move(onPick);
-  fHover = -1;
+  SetHover(-1);
   // The exact layout widths, not rounded up as the other popups measure.
   float widest = 0;
   for (int row = 0; row < RowCount(); ++row)
@@ -52,30 +51,6 @@ void TMarkPicker::Open(QWidget* parent, TPickerKind kind, const QRectF& anchor, 
   ShowAt(QRectF(PlaceAtAnchor(anchor, size, parentSize), size));
 }
 
-void TMarkPicker::mousePressEvent(QMouseEvent* event) {
-  if (event->button() != Qt::LeftButton) return;
-  const int row = RowAtY(float(event->position().y()), RowCount());
-  if (row < 0) return;
-  const TPick pick = fOnPick;
-  const int value = RowValue(row);
-  Close();
-  // The callback may open this picker again or free its owner: nothing touches the picker after.
-  if (pick) pick(value);
-}
-
-void TMarkPicker::mouseDoubleClickEvent(QMouseEvent* event) {
-  mousePressEvent(event);
-}
-
-void TMarkPicker::mouseMoveEvent(QMouseEvent* event) {
-  const float x = float(event->position().x());
-  const int hover =
-      x < 0 || x > PopupWidth() ? -1 : RowAtY(float(event->position().y()), RowCount());
-  if (hover == fHover) return;
-  fHover = hover;
-  update();
-}
-
 void TMarkPicker::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
@@ -83,7 +58,7 @@ void TMarkPicker::paintEvent(QPaintEvent*) {
   PaintBackground(painter);
   for (int row = 0; row < RowCount(); ++row) {
     const QRectF rect = ListRow(row);
-    PaintListRowMarks(painter, rect, row == fHover, RowValue(row) == fCurrent);
+    PaintListRowMarks(painter, rect, row == Hover(), RowValue(row) == fCurrent);
     const QRectF icon = IconBox(rect);
     if (fKind == pkStatus)
       DrawStatusIcon(painter, icon, TReviewStatus(row), 1);

@@ -27,7 +27,7 @@ class TMarkPicker : public TPickerPopup {
 
   TPickerKind Kind() const { return fKind; }
   int Current() const { return fCurrent; }
-  int Hover() const { return fHover; }
+  using TPickerPopup::Hover;
   int RowCount() const;
   // The ordinal a row stands for, and its text in the current language.
   int RowValue(int row) const;
@@ -35,14 +35,12 @@ class TMarkPicker : public TPickerPopup {
 
  protected:
   void DropCallback() override { fOnPick = nullptr; }
-  void mousePressEvent(QMouseEvent* event) override;
-  void mouseDoubleClickEvent(QMouseEvent* event) override;
-  void mouseMoveEvent(QMouseEvent* event) override;
+  int RowUnder(float y) const override { return RowAtY(y, RowCount()); }
+  void PickRow(int row) override { CloseAndCall(fOnPick, RowValue(row)); }
   void paintEvent(QPaintEvent* event) override;
 
  private:
   TPickerKind fKind = pkColor;
   int fCurrent = 0;
-  int fHover = -1;
   TPick fOnPick;
 };

@@ -1,5 +1,6 @@
 #include "library/PickerPopup.h"
 
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
@@ -45,6 +46,27 @@ void TPickerPopup::Close() {
 
 bool TPickerPopup::IsOpen() const {
   return !isHidden() && parentWidget();
+}
+
+void TPickerPopup::SetHover(int row) {
+  if (row == fHover) return;
+  fHover = row;
+  update();
+}
+
+void TPickerPopup::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return;
+  const int row = RowUnder(float(event->position().y()));
+  if (row >= 0 && CanPick(row)) PickRow(row);
+}
+
+void TPickerPopup::mouseDoubleClickEvent(QMouseEvent* event) {
+  mousePressEvent(event);
+}
+
+void TPickerPopup::mouseMoveEvent(QMouseEvent* event) {
+  const float x = float(event->position().x());
+  SetHover(x < 0 || x > PopupWidth() ? -1 : RowUnder(float(event->position().y())));
 }
 
 int TPickerPopup::RowAtY(float y, int rowCount) {

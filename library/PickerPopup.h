@@ -43,6 +43,30 @@ class TPickerPopup : public QWidget {
 
   // Drops the callback of the opening (called by Close).
   virtual void DropCallback() = 0;
+  // The row under a y of the popup, -1 for none.
+  virtual int RowUnder(float y) const = 0;
+  // Whether a left press on the row picks it.
+  virtual bool CanPick(int /*row*/) const { return true; }
+  // Picks the row: closes the popup, then calls the callback (through CloseAndCall).
+  virtual void PickRow(int row) = 0;
+  // The callback and the value are copied, the popup closed, then the copy called: the callback
+  // may open this popup again or free its owner, so nothing touches the popup after it.
+  template <typename TCallback, typename TValue>
+  void CloseAndCall(const TCallback& callback, TValue value) {
+    const TCallback pick = callback;
+    Close();
+    if (pick) pick(value);
+  }
+  int Hover() const { return fHover; }
+  // Stores the hovered row (-1 for none) and repaints when it changed.
+  void SetHover(int row);
+
+  // A left press picks the row under it when it can be picked (both presses of a double click);
+  // other buttons and presses beside the rows do nothing and the popup stays open. A move sets
+  // the hovered row, none beside the popup.
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
   // Puts the cover over the whole parent and the popup in it; gives the parent's size.
   QSizeF Attach(QWidget* parent);
   // Shows the popup at the bounds, in front of its cover.
@@ -61,4 +85,5 @@ class TPickerPopup : public QWidget {
  private:
   QPointer<TPickerCover> fCover;
   QRectF fBounds;
+  int fHover = -1;
 };

@@ -1,6 +1,5 @@
 #include "controls/ContextMenu.h"
 
-#include "core/Localizer.h"
 #include "core/TextMeasure.h"
 #include "core/ThemeTokens.h"
 #include "tests/support/WidgetKit.h"
@@ -8,16 +7,6 @@
 namespace {
 
 class ContextMenu : public TWidgetTest {};
-
-// The filmstrip's menu: revert (enabled when the photo has edits), rotations and delete.
-std::vector<TContextMenuItem> FilmstripItems(bool hasEdits) {
-  return {TContextMenuItem::Command("revert", Tr("filmstrip.menu.revert"), hasEdits),
-          TContextMenuItem::Line(),
-          TContextMenuItem::Command("rotateLeft", Tr("develop.geo.rotateLeft"), true),
-          TContextMenuItem::Command("rotateRight", Tr("develop.geo.rotateRight"), true),
-          TContextMenuItem::Line(),
-          TContextMenuItem::Command("delete", Tr("filmstrip.menu.delete"), true)};
-}
 
 // Row tops of the filmstrip menu: 4, 32, 41, 69, 97, 106; height 4 + 4 x 28 + 2 x 9 + 4 = 138.
 constexpr float FilmstripHeight = 138;
@@ -79,7 +68,7 @@ TEST_F(ContextMenu, PlacementKeepsInsideTheParent) {
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);
     TOpened t;
-    t.Open(FilmstripItems(true), c.point);
+    t.Open(FilmstripMenuItems(true), c.point);
     EXPECT_EQ(t.menu.Bounds().topLeft(), c.topLeft);
     EXPECT_EQ(t.menu.Cover()->geometry(), t.form.rect());
   }
@@ -104,7 +93,7 @@ TEST_F(ContextMenu, OnlyEnabledCommandsPick) {
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);
     TOpened t;
-    t.Open(FilmstripItems(false));
+    t.Open(FilmstripMenuItems(false));
     Press(&t.menu, QPointF(50, c.y), c.button);
     EXPECT_EQ(t.picks, c.pick.isEmpty() ? QStringList() : QStringList({c.pick}));
     EXPECT_EQ(t.menu.IsOpen(), c.pick.isEmpty());
@@ -113,7 +102,7 @@ TEST_F(ContextMenu, OnlyEnabledCommandsPick) {
 
 TEST_F(ContextMenu, RowsUnderY) {
   TOpened t;
-  t.Open(FilmstripItems(true));
+  t.Open(FilmstripMenuItems(true));
   const std::pair<float, int> cases[] = {{3.9f, -1}, {4, 0},   {31.9f, 0}, {32, -1},    {40.9f, -1},
                                          {41, 2},    {97, -1}, {106, 5},   {133.9f, 5}, {134, -1}};
   for (const auto& [y, row] : cases)
@@ -122,7 +111,7 @@ TEST_F(ContextMenu, RowsUnderY) {
 
 TEST_F(ContextMenu, DisabledCommandIsDimAndNeverHighlighted) {
   TOpened t;
-  t.Open(FilmstripItems(false));
+  t.Open(FilmstripMenuItems(false));
   Move(&t.menu, QPointF(50, Mid(4)));
   EXPECT_EQ(t.menu.Hover(), 0);
   const QImage disabledHovered = RenderWidget(&t.menu);
@@ -144,11 +133,11 @@ TEST_F(ContextMenu, DisabledCommandIsDimAndNeverHighlighted) {
 TEST_F(ContextMenu, ReopeningDropsTheEarlierCallbackAndTheCallbackMayReopen) {
   TOpened t;
   QStringList first;
-  t.menu.Open(&t.form, FilmstripItems(true), QPointF(10, 10),
+  t.menu.Open(&t.form, FilmstripMenuItems(true), QPointF(10, 10),
               [&](const QString& key) { first.append(key); });
-  t.menu.Open(&t.form, FilmstripItems(true), QPointF(10, 10), [&](const QString& key) {
+  t.menu.Open(&t.form, FilmstripMenuItems(true), QPointF(10, 10), [&](const QString& key) {
     t.picks.append(key);
-    t.Open(FilmstripItems(true), QPointF(20, 20));
+    t.Open(FilmstripMenuItems(true), QPointF(20, 20));
   });
   Press(&t.menu, QPointF(50, Mid(69)));
   EXPECT_TRUE(first.isEmpty());
@@ -160,12 +149,9 @@ TEST_F(ContextMenu, ReopeningDropsTheEarlierCallbackAndTheCallbackMayReopen) {
 
 TEST_F(ContextMenu, CoverPressClosesWithoutReachingTheControlBelow) {
   TOpened t;
-  auto* spy = new QWidget(&t.form);
-  spy->setGeometry(400, 300, 100, 100);
-  spy->show();
   TEventLog log;
-  log.Watch(spy, "spy");
-  t.Open(FilmstripItems(true));
+  log.Spy(&t.form, QRect(400, 300, 100, 100), "spy");
+  t.Open(FilmstripMenuItems(true));
   RoutedDoubleClick(&t.form, QPoint(450, 350));
   EXPECT_FALSE(t.menu.IsOpen());
   EXPECT_TRUE(t.picks.isEmpty());

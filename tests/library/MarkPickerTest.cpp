@@ -184,11 +184,8 @@ TEST_F(MarkPicker, ReopeningOrClosingDropsTheCallbackUncalled) {
 TEST_F(MarkPicker, PressOnTheCoverClosesWithoutReachingTheControlBelow) {
   for (Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton}) {
     TOpened t;
-    auto* spy = new QWidget(&t.form);
-    spy->setGeometry(400, 300, 100, 100);
-    spy->show();
     TEventLog log;
-    log.Watch(spy, "spy");
+    log.Spy(&t.form, QRect(400, 300, 100, 100), "spy");
     t.Open(pkColor, mcNone);
     RoutedPress(&t.form, QPoint(450, 350), button);
     RoutedRelease(&t.form, QPoint(450, 350), button);

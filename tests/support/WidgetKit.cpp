@@ -181,6 +181,14 @@ void TEventLog::Watch(QObject* object, const QString& name) {
   object->installEventFilter(this);
 }
 
+QWidget* TEventLog::Spy(QWidget* parent, const QRect& geometry, const QString& name) {
+  auto* spy = new QWidget(parent);
+  spy->setGeometry(geometry);
+  spy->show();
+  Watch(spy, name);
+  return spy;
+}
+
 bool TEventLog::eventFilter(QObject* watched, QEvent* event) {
   switch (event->type()) {
     case QEvent::MouseButtonPress:

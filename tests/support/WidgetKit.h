@@ -99,6 +99,9 @@ class TEventLog : public QObject {
   // Records every mouse, wheel, key, enter, leave, show and hide event the object receives, as
   // "name EventType" ("spy MouseButtonPress").
   void Watch(QObject* object, const QString& name);
+  // A plain widget at the geometry in the parent, shown and watched under the name: it records
+  // what reaches the place where it lies.
+  QWidget* Spy(QWidget* parent, const QRect& geometry, const QString& name);
   void Add(const QString& note) { fEntries.append(note); }
   const QStringList& Entries() const { return fEntries; }
   void Clear() { fEntries.clear(); }

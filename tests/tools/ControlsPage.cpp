@@ -201,14 +201,14 @@ class TPopupsDemo : public QWidget {
     zone->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(zone, &QWidget::customContextMenuRequested, this, [this, zone](QPoint at) {
       QWidget* window = zone->window();
-      fMenu->Open(window, FilmstripItems(true), zone->mapTo(window, at),
+      fMenu->Open(window, FilmstripMenuItems(true), zone->mapTo(window, at),
                   [this](const QString& key) { fLog("menu " + key); });
     });
     layout->addWidget(zone);
     auto* menuButton = new QPushButton("Filmstrip menu (no edits)…");
     connect(menuButton, &QPushButton::clicked, this, [this, menuButton] {
       QWidget* window = menuButton->window();
-      fMenu->Open(window, FilmstripItems(false),
+      fMenu->Open(window, FilmstripMenuItems(false),
                   menuButton->mapTo(window, QPoint(0, menuButton->height())),
                   [this](const QString& key) { fLog("menu " + key); });
     });
@@ -226,15 +226,6 @@ class TPopupsDemo : public QWidget {
   }
 
  private:
-  static std::vector<TContextMenuItem> FilmstripItems(bool hasEdits) {
-    return {TContextMenuItem::Command("revert", Tr("filmstrip.menu.revert"), hasEdits),
-            TContextMenuItem::Line(),
-            TContextMenuItem::Command("rotateLeft", Tr("develop.geo.rotateLeft"), true),
-            TContextMenuItem::Command("rotateRight", Tr("develop.geo.rotateRight"), true),
-            TContextMenuItem::Line(),
-            TContextMenuItem::Command("delete", Tr("filmstrip.menu.delete"), true)};
-  }
-
   void OpenTargets(QPushButton* button) {
     std::vector<TListPickerItem> items = {{"g", Tr("develop.target.photo"), false}};
     for (int mask = 1; mask <= 3; ++mask)
