@@ -53,4 +53,6 @@ TEST_F(DialogButtons, EmptyArrayMakesABarAndPlacesNothing) {
   TTestForm form;
   EXPECT_FLOAT_EQ(LayoutDialogButtons(&form, 300, 10, {}), 48);
   EXPECT_EQ(form.findChildren<QWidget*>(BarTag).size(), 1);
+  // The bar itself is invisible: only its buttons paint.
+  EXPECT_TRUE(InkBounds(RenderWidget(form.findChild<QWidget*>(BarTag))).isNull());
 }

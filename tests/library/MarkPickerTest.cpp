@@ -59,6 +59,7 @@ TEST_F(MarkPicker, OpensUnderItsAnchorSizedToItsTexts) {
   EXPECT_EQ(t.form.childAt(t.picker.geometry().center()), &t.picker);
   EXPECT_EQ(t.form.childAt(QPoint(700, 500)), t.picker.Cover());
   // The cover paints nothing: the window shows through it, the picker over it.
+  EXPECT_TRUE(InkBounds(RenderWidget(t.picker.Cover())).isNull());
   const QImage form = RenderForm(&t.form);
   EXPECT_ARGB(form, 700, 500, ColorWindow);
   EXPECT_ARGB(form, 100 + 40, 122 + 1, ColorPanel);
@@ -278,6 +279,19 @@ TEST_F(MarkPicker, PaintsRowIconsAndTexts) {
   const QImage statuses = RenderWidget(&t.picker);
   EXPECT_ARGB(statuses, 22, RowMid(1) - 5, ColorStatusApproved);
   EXPECT_ARGB(statuses, 22, RowMid(4) - 5, ColorStatusRejected);
+}
+
+TEST_F(MarkPicker, CallbackMayFreeThePicker) {
+  TTestForm form;
+  QPointer<TMarkPicker> picker = new TMarkPicker;
+  int picked = -1;
+  picker->Open(&form, pkStatus, QRectF(0, 0, 10, 10), rsUnset, [&](int value) {
+    picked = value;
+    delete picker.data();
+  });
+  Press(picker.data(), QPointF(20, RowMid(2)));
+  EXPECT_EQ(picked, rsInProgress);
+  EXPECT_TRUE(picker.isNull());
 }
 
 TEST_F(MarkPicker, OwnerHoldsThePickerThroughAGuardedPointer) {
