@@ -37,8 +37,9 @@ inline ILinearImage LookBenchFrame() {
   return image;
 }
 
-// Argument: 0 gains, 1 also tone, colour and curves, 2 also mixer, grading and grain.
-inline IDevelopLook LevelBenchLook(int level) {
+// The edits of a look level: 0 gains, 1 also tone, colour and curves, 2 also mixer, grading and
+// grain.
+inline TEditChanges LevelBenchChanges(int level) {
   TEditChanges changes = {BenchNum("g.exposure", 0.4), BenchNum("g.temperature", 15),
                           BenchNum("g.wbKelvin", 6100)};
   if (level >= 1)
@@ -54,8 +55,12 @@ inline IDevelopLook LevelBenchLook(int level) {
                     BenchNum("g.gradeShadowsSat", 30), BenchNum("g.gradeHighlightsHue", 45),
                     BenchNum("g.gradeHighlightsSat", 25), BenchNum("g.grainAmount", 30),
                     BenchNum("g.grainSize", 40)});
-  return CreateLook(
-      LookSettingsFromState(EmptyEditState()->Apply(changes), "g", {}, TWhiteBalanceInfo{}));
+  return changes;
+}
+
+inline IDevelopLook LevelBenchLook(int level) {
+  return CreateLook(LookSettingsFromState(EmptyEditState()->Apply(LevelBenchChanges(level)), "g",
+                                          {}, TWhiteBalanceInfo{}));
 }
 
 inline TBrushStroke PaintedStroke(double x, double y, int points, int seed) {

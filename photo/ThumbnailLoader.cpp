@@ -151,6 +151,8 @@ QImage DecodeThumbnailJpeg(const QByteArray& bytes) {
   QBuffer buffer;
   buffer.setData(bytes);
   QImageReader reader(&buffer, "jpeg");
+  // The file's own rotation is carried apart, in Rotation.
+  reader.setAutoTransform(false);
   const QSize size = reader.size();
   if (!size.isValid()) return {};
   const int longSide = std::max(size.width(), size.height());
