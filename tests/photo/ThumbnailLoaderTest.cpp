@@ -11,6 +11,7 @@
 #include "photo/DevelopedCache.h"
 #include "photodata/DopFile.h"
 #include "tests/photo/RawFixture.h"
+#include "tests/photo/WithoutLibRaw.h"
 #include "tests/support/LoaderTestKit.h"
 #include "tests/support/QtPrint.h"
 #include "tests/support/TempFolder.h"
@@ -288,14 +289,9 @@ TEST_F(ThumbnailTest, WithoutLibRawOnlyStoredPicturesGiveThumbnails) {
   ASSERT_TRUE(WriteDeveloped(stored, Edits(), Developed(), DefaultWhiteBalance()));
   const QString plain = Photo("plain.nef");
   TTempFolder bin;
-  const QString program = bin.File("kelvo_thumbs");
-  ASSERT_TRUE(QFile::copy(QStringLiteral(KELVO_THUMBS), program));
-  QProcess process;
-  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  environment.remove(QStringLiteral("LD_LIBRARY_PATH"));
-  process.setProcessEnvironment(environment);  // USERPROFILE: this test's data folder
-  process.start(program, {"--workers", "2", "--out", bin.Path(), stored, plain});
-  ASSERT_TRUE(process.waitForFinished());
+  QProcess process;  // USERPROFILE: this test's data folder
+  ASSERT_TRUE(RunWithoutLibRaw(QStringLiteral(KELVO_THUMBS), bin,
+                               {"--workers", "2", "--out", bin.Path(), stored, plain}, process));
   EXPECT_EQ(process.exitCode(), 1);
   const QString out = QString::fromUtf8(process.readAllStandardOutput());
   EXPECT_TRUE(out.contains(stored + ": 256 x 171, rotation 0, developed\n")) << out.toStdString();
