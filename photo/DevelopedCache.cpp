@@ -1,7 +1,6 @@
 #include "photo/DevelopedCache.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QCryptographicHash>
@@ -66,22 +65,6 @@ void DeletePictures(const QString& rawPath) {
   const QDir folder(CacheFolder());
   for (const QString& name : PicturesOf(rawPath))
     if (!QFile::remove(folder.filePath(name))) return;
-}
-
-// Regular files only, opened without blocking, so a FIFO of that name hangs nothing.
-QByteArray ReadWholeFile(const QString& fileName) {
-  const int fd = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return {};
-  QFile file;
-  struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > DevelopedMaxBytes ||
-      !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-    ::close(fd);
-    return {};
-  }
-  QByteArray bytes = file.read(DevelopedMaxBytes + 1);
-  if (bytes.size() > DevelopedMaxBytes || file.error() != QFileDevice::NoError) return {};
-  return bytes;
 }
 
 bool SyncFolder(const QString& folder) {
@@ -167,7 +150,9 @@ QString DevelopedFileName(const QString& rawPath, const IEditState& state) {
 
 QByteArray ReadDeveloped(const QString& rawPath, const IEditState& state) {
   const QString name = DevelopedFileName(rawPath, state);
-  return name.isEmpty() ? QByteArray() : ReadWholeFile(name);
+  QByteArray bytes;
+  if (!name.isEmpty()) TryReadStoredFile(name, DevelopedMaxBytes, bytes);
+  return bytes;
 }
 
 void DropDeveloped(const QString& rawPath) {
