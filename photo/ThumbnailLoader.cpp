@@ -27,6 +27,14 @@ IEditState SavedEdits(const QString& path) {
   return state && !state->IsEmpty() ? state : nullptr;
 }
 
+// Packed B, G, R, A rows as a surface.
+QImage SurfaceOf(const char* bgra, int width, int height) {
+  QImage image(width, height, QImage::Format_RGB32);
+  for (int y = 0; y < height; ++y)
+    std::memcpy(image.scanLine(y), bgra + qsizetype(y) * width * 4, size_t(width) * 4);
+  return image;
+}
+
 // The photo's stored developed picture for its saved edits; null when there is none.
 QImage DevelopedThumbnail(const QString& path) {
   try {
@@ -52,11 +60,7 @@ QImage DecodeEmbedded(const TRawProcessedImage& thumb) {
     throw ERawError(UndecodableCode, QStringLiteral("Unsupported preview format"));
   QByteArray bgra;
   RgbToBgra(thumb, bgra);
-  QImage image(thumb.Width(), thumb.Height(), QImage::Format_RGB32);
-  for (int y = 0; y < image.height(); ++y)
-    std::memcpy(image.scanLine(y), bgra.constData() + qsizetype(y) * image.width() * 4,
-                size_t(image.width()) * 4);
-  return image;
+  return SurfaceOf(bgra.constData(), thumb.Width(), thumb.Height());
 }
 
 // The saved edits drawn onto the embedded thumbnail, at ThumbnailSide and upright, as they would
@@ -80,11 +84,7 @@ void ApplyEdits(TThumbnailResult& result, const TRawMetadata& meta,
     int width = 0, height = 0;
     if (!RenderEditedPicture(linear, state, whiteBalance, ThumbnailSide, bytes, width, height))
       return;
-    QImage edited(width, height, QImage::Format_RGB32);
-    for (int y = 0; y < height; ++y)
-      std::memcpy(edited.scanLine(y), bytes.constData() + qsizetype(y) * width * 4,
-                  size_t(width) * 4);
-    result.Surface = std::move(edited);
+    result.Surface = SurfaceOf(bytes.constData(), width, height);
     result.Rotation = 0;
     result.Source = tsEdited;
   } catch (const std::exception& error) {

@@ -60,6 +60,21 @@ class TStepGate {
   TReadGate fGate;
 };
 
+// A loader whose job on path is held at step: the job has begun when the constructor returns.
+// The loader goes first, so its workers never outlive the gate.
+struct THeldJob {
+  THeldJob(int workers, TThumbnailStep step, const QString& path)
+      : Loader(workers, (Steps.Hold(step, path), Steps.Hook())) {
+    Loader.SetOnResult(Got.Handler());
+    Loader.SetWanted({path});
+    Started = Steps.WaitReached(step, path);
+  }
+  TStepGate Steps;
+  TDeliveries Got;
+  TThumbnailLoader Loader;
+  bool Started = false;
+};
+
 class ThumbnailTest : public testing::Test {
  protected:
   void SetUp() override { QDir(CacheFolder()).removeRecursively(); }
@@ -189,20 +204,15 @@ TEST_F(ThumbnailTest, DeliversWantedPhotosAndNothingWithoutWorkers) {
 // One worker held inside a job on a, which the filmstrip then wants again.
 TEST_F(ThumbnailTest, PathWantedAgainWhileRunningMakesNoSecondJob) {
   const QString a = Photo("a.nef"), b = Photo("b.nef");
-  TStepGate steps;
-  steps.Hold(tsJobStart, a);
-  TDeliveries got;
-  TThumbnailLoader loader(2, steps.Hook());
-  loader.SetOnResult(got.Handler());
-  loader.SetWanted({a});
-  ASSERT_TRUE(steps.WaitReached(tsJobStart, a));
-  loader.SetWanted({a, b});  // without Reset: the running job goes on and is delivered
-  ASSERT_TRUE(ProcessEventsUntil([&] { return got.Count(b) == 1; }));
-  steps.Open(tsJobStart, a);
-  ASSERT_TRUE(ProcessEventsUntil([&] { return got.Count(a) == 1; }));
+  THeldJob held(2, tsJobStart, a);
+  ASSERT_TRUE(held.Started);
+  held.Loader.SetWanted({a, b});  // without Reset: the running job goes on and is delivered
+  ASSERT_TRUE(ProcessEventsUntil([&] { return held.Got.Count(b) == 1; }));
+  held.Steps.Open(tsJobStart, a);
+  ASSERT_TRUE(ProcessEventsUntil([&] { return held.Got.Count(a) == 1; }));
   DrainQueuedCalls();
-  EXPECT_EQ(steps.Reached(tsJobStart, a), 1);
-  EXPECT_EQ(got.All.size(), 2u);
+  EXPECT_EQ(held.Steps.Reached(tsJobStart, a), 1);
+  EXPECT_EQ(held.Got.All.size(), 2u);
 }
 
 TEST_F(ThumbnailTest, ResetCancelsTheDecodeAndDropsFinishedJobs) {
@@ -217,21 +227,16 @@ TEST_F(ThumbnailTest, ResetCancelsTheDecodeAndDropsFinishedJobs) {
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
     const QString a = EditedPhoto("a.nef"), b = Photo("b.nef");
-    TStepGate steps;
-    steps.Hold(c.HeldAt, a);
-    TDeliveries got;
-    TThumbnailLoader loader(1, steps.Hook());
-    loader.SetOnResult(got.Handler());
-    loader.SetWanted({a});
-    ASSERT_TRUE(steps.WaitReached(c.HeldAt, a));
-    loader.Reset();
-    steps.Open(c.HeldAt, a);
+    THeldJob held(1, c.HeldAt, a);
+    ASSERT_TRUE(held.Started);
+    held.Loader.Reset();
+    held.Steps.Open(c.HeldAt, a);
     // The one worker takes b only once a's job has ended.
-    loader.SetWanted({b});
-    ASSERT_TRUE(ProcessEventsUntil([&] { return got.Count(b) == 1; }));
+    held.Loader.SetWanted({b});
+    ASSERT_TRUE(ProcessEventsUntil([&] { return held.Got.Count(b) == 1; }));
     DrainQueuedCalls();
-    EXPECT_EQ(got.Count(a), 0);
-    EXPECT_EQ(steps.Reached(tsRenderEdits, a), c.RendersEdits ? 1 : 0);
+    EXPECT_EQ(held.Got.Count(a), 0);
+    EXPECT_EQ(held.Steps.Reached(tsRenderEdits, a), c.RendersEdits ? 1 : 0);
   }
 }
 
@@ -239,21 +244,16 @@ TEST_F(ThumbnailTest, ResetCancelsTheDecodeAndDropsFinishedJobs) {
 // makes it, and that result is delivered (the old job's is dropped as stale).
 TEST_F(ThumbnailTest, PathWantedAfterResetWhileItsOldJobRunsIsMadeAgain) {
   const QString a = Photo("a.nef");
-  TStepGate steps;
-  steps.Hold(tsJobStart, a);
-  TDeliveries got;
-  TThumbnailLoader loader(2, steps.Hook());
-  loader.SetOnResult(got.Handler());
-  loader.SetWanted({a});
-  ASSERT_TRUE(steps.WaitReached(tsJobStart, a));
-  loader.Reset();
-  loader.SetWanted({a});
-  ASSERT_TRUE(steps.WaitReached(tsJobStart, a, 2));
-  steps.Open(tsJobStart, a);
-  ASSERT_TRUE(ProcessEventsUntil([&] { return got.Count(a) == 1; }));
+  THeldJob held(2, tsJobStart, a);
+  ASSERT_TRUE(held.Started);
+  held.Loader.Reset();
+  held.Loader.SetWanted({a});
+  ASSERT_TRUE(held.Steps.WaitReached(tsJobStart, a, 2));
+  held.Steps.Open(tsJobStart, a);
+  ASSERT_TRUE(ProcessEventsUntil([&] { return held.Got.Count(a) == 1; }));
   DrainQueuedCalls();
-  EXPECT_EQ(got.All.size(), 1u);
-  EXPECT_EQ(got.All[0].Source, tsEmbedded);
+  EXPECT_EQ(held.Got.All.size(), 1u);
+  EXPECT_EQ(held.Got.All[0].Source, tsEmbedded);
 }
 
 // Workers that have just started, are between jobs or are about to wait must all see the stop.
