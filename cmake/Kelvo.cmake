@@ -33,16 +33,27 @@ function(kelvo_add_library target)
 endfunction()
 
 # One GoogleTest executable per tested folder, made of every .cpp file in the folder and linked with
-# the given libraries. Nothing is made while the folder has no tests.
+# the given libraries; ENVIRONMENT adds variables (NAME=value) to every test's environment. Nothing
+# is made while the folder has no tests.
 function(kelvo_add_test target)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "ENVIRONMENT")
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT sources)
     return()
   endif()
   add_executable(${target} ${sources})
   kelvo_target_defaults(${target})
-  target_link_libraries(${target} PRIVATE ${ARGN} GTest::gtest GTest::gmock kelvo_testsupport)
+  target_link_libraries(${target} PRIVATE ${arg_UNPARSED_ARGUMENTS} GTest::gtest GTest::gmock
+    kelvo_testsupport)
   gtest_discover_tests(${target}
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
     DISCOVERY_TIMEOUT 60)
+  # Discovery passes a property value on only up to its first list separator, so a longer
+  # environment is set by a file that ctest reads after the discovered tests.
+  if(arg_ENVIRONMENT)
+    set(file "${CMAKE_CURRENT_BINARY_DIR}/${target}_environment.cmake")
+    file(WRITE "${file}" "if(${target}_TESTS)\n  set_tests_properties(\${${target}_TESTS} \
+PROPERTIES ENVIRONMENT \"QT_QPA_PLATFORM=offscreen;${arg_ENVIRONMENT}\")\nendif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${file}")
+  endif()
 endfunction()

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <type_traits>
+
+// The view shader: a vertex shader that covers the target with one triangle and a fragment shader
+// that computes, for every destination pixel, what the processor view renderer writes there: the
+// pixel centre mapped back through zoom, origin and geometry, the 16-bit source sampled with the
+// processor's integer weights, the whole look with its masks and red eye, then sRGB.
+
+// GLSL 4.30 sources, compiled when the renderer makes its device.
+extern const char* const GpuVertexSource;
+extern const char* const GpuShaderSource;
+
+// A level pixel covering this many destination pixels across, or more, is sampled nearest.
+inline constexpr float NearestFromRatioGpu = 4.0f;
+
+// The shader's uniform block View (std140): the frame's constants.
+struct TViewCB {
+  int32_t DestW = 0;
+  int32_t DestH = 0;
+  int32_t ColStart = 0;  // the picture window: destination pixels whose centres lie inside it
+  int32_t ColEnd = 0;
+  int32_t RowStart = 0;
+  int32_t RowEnd = 0;
+  int32_t LevelW = 0;  // source level size
+  int32_t LevelH = 0;
+  float Zoom = 0;  // destination pixels per native pixel
+  float OriginX = 0;
+  float OriginY = 0;
+  float ScaleX = 0;  // level size / native size
+  float ScaleY = 0;
+  int32_t Nearest = 0;
+  int32_t HasLook = 0;
+  int32_t GlobalLook = 0;
+  float Back[4] = {};  // background red, green, blue in 0..1, and 1
+  float M0[4] = {};    // working space to linear sRGB, row by row
+  float M1[4] = {};
+  float M2[4] = {};
+  int32_t MaskCount = 0;
+  int32_t NeedsLum = 0;
+  int32_t Pad0 = 0;
+  int32_t Pad1 = 0;
+  int32_t GeoOn = 0;  // then the first fifteen words of TGpuGeometryCfg
+  int32_t GeoRot = 0;
+  int32_t GeoFlipH = 0;
+  int32_t GeoFlipV = 0;
+  float GeoSW = 0;
+  float GeoSH = 0;
+  float GeoOW = 0;
+  float GeoOH = 0;
+  float GeoCos = 0;
+  float GeoSin = 0;
+  float GeoA = 0;
+  float GeoB = 0;
+  float GeoHW = 0;
+  float GeoHH = 0;
+  float GeoCropL = 0;
+  float GeoCropT = 0;
+  float IM0[4] = {};  // linear sRGB to working space
+  float IM1[4] = {};
+  float IM2[4] = {};
+  int32_t RedEyeOffset = 0;
+  int32_t RedEyeCount = 0;
+  int32_t NeedsColor = 0;
+  int32_t Pad2 = 0;
+};
+static_assert(std::is_standard_layout_v<TViewCB> && sizeof(TViewCB) == 272);
+static_assert(offsetof(TViewCB, Zoom) == 32 && offsetof(TViewCB, Back) == 64 &&
+              offsetof(TViewCB, MaskCount) == 128 && offsetof(TViewCB, GeoOn) == 144 &&
+              offsetof(TViewCB, GeoCropT) == 204 && offsetof(TViewCB, IM0) == 208 &&
+              offsetof(TViewCB, RedEyeOffset) == 256 && offsetof(TViewCB, Pad2) == 268);

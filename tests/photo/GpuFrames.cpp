@@ -1,0 +1,222 @@
+#include "tests/photo/GpuFrames.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "engine/EditState.h"
+#include "engine/MaskedLook.h"
+#include "engine/Masks.h"
+#include "engine/MasksJson.h"
+#include "engine/RedEye.h"
+#include "photo/ViewRender.h"
+
+namespace {
+
+constexpr int NativeW = 320, NativeH = 240;
+
+// Smooth colours well away from grey (the mixer leaves saturation under 0.01 alone), never black,
+// with a red corner for red eye and a fine ripple so nearest and bilinear sampling differ.
+ILinearImage Picture() {
+  auto image = TLinearImage::Create(NativeW, NativeH, NativeW, NativeH);
+  quint16* p = image->Pixels();
+  for (int y = 0; y < NativeH; ++y)
+    for (int x = 0; x < NativeW; ++x) {
+      const double u = double(x) / NativeW, v = double(y) / NativeH;
+      const double ripple = 0.015 * ((x * 7 + y * 13) % 5) / 4.0;
+      const double r = 0.12 + 0.7 * u * (1 - 0.6 * v) + ripple;
+      const double g = 0.08 + 0.45 * v + 0.1 * std::sin(u * 6);
+      const double b = 0.05 + 0.35 * (1 - u) * v + ripple;
+      quint16* px = p + (size_t(y) * NativeW + size_t(x)) * 3;
+      px[0] = quint16(std::lround(r * 65535));
+      px[1] = quint16(std::lround(g * 65535));
+      px[2] = quint16(std::lround(b * 65535));
+    }
+  return image;
+}
+
+TEditChange Num(const QString& key, double value) {
+  return TEditChange::Number(key, value);
+}
+
+IDevelopLook Masked(const TMasks& masks, TEditChanges changes, int shown = 0) {
+  changes.push_back(TEditChange::Json(MasksKey, MasksToJson(masks)));
+  return CreateLookWithMasks(EmptyEditState()->Apply(changes), {}, NativeW, NativeH,
+                             TWhiteBalanceInfo{}, shown);
+}
+
+IDevelopLook Global(const TLookSettings& settings) {
+  return std::make_shared<TDevelopLook>(settings);
+}
+
+IGeometry Geo(const TGeometrySettings& settings, bool wholeCanvas = false) {
+  return CreateGeometry(NativeW, NativeH, settings, wholeCanvas);
+}
+
+QString Hex(const quint8* bgra) {
+  return QStringLiteral("#%1%2%3")
+      .arg(bgra[2], 2, 16, QLatin1Char('0'))
+      .arg(bgra[1], 2, 16, QLatin1Char('0'))
+      .arg(bgra[0], 2, 16, QLatin1Char('0'));
+}
+
+}  // namespace
+
+std::vector<TGpuFrame> GpuFrameTable() {
+  const ILinearImage full = Picture();
+  const ILinearImage half = ShrinkByTwo(full);
+  std::vector<TGpuFrame> t;
+  const auto add = [&](const QString& name, const ILinearImage& source, double zoom, double ox,
+                       double oy, IDevelopLook look = nullptr, IGeometry geometry = nullptr) {
+    t.push_back({name, source, zoom, ox, oy, 180, 140, std::move(look), std::move(geometry)});
+  };
+  // Sampling, levels and edges.
+  add("plain bilinear, fractional origin", full, 0.55, 10.4, 7.6);
+  add("plain bilinear, origin 10.6", full, 0.5, 10.6, -0.4);
+  add("nearest at zoom 4", full, 4, -300.25, -200.75);
+  add("bilinear just below 4", full, 3.99, -301.3, -202.1);
+  add("half-size level bilinear", half, 1.9, -120.3, -90.8);
+  add("half-size level nearest", half, 2.1, -130.2, -100.4);
+  add("half-size level zoomed out", half, 0.45, 5.5, 3.3);
+  add("picture inside the background", full, 0.3, 40.5, 30.5);
+  // Each look stage alone, then all.
+  TLookSettings gains;
+  gains.KelvinGain = {1.3, 0.9, 0.75};
+  add("gains", full, 0.55, 0, 0, Global(gains));
+  TLookSettings tone;
+  tone.Contrast = 35;
+  tone.Highlights = -40;
+  tone.Shadows = 30;
+  tone.Whites = 10;
+  tone.Blacks = -15;
+  tone.Exposure = 0.4;
+  add("tone", full, 0.55, 0, 0, Global(tone));
+  TLookSettings color;
+  color.Saturation = 35;
+  color.Vibrance = -25;
+  add("saturation and vibrance", full, 0.55, 0, 0, Global(color));
+  TLookSettings luma;
+  luma.Curves[ccLuma] = {Pt(0, 0.05), Pt(0.4, 0.5), Pt(1, 0.95)};
+  add("luminance curve", full, 0.55, 0, 0, Global(luma));
+  TLookSettings channels;
+  channels.Curves[ccRed] = {Pt(0, 0), Pt(0.5, 0.6), Pt(1, 1)};
+  channels.Curves[ccBlue] = {Pt(0, 0.1), Pt(0.5, 0.45), Pt(1, 0.9)};
+  channels.Curves[ccRgb] = {Pt(0, 0), Pt(0.3, 0.25), Pt(1, 1)};
+  add("channel curves", full, 0.55, 0, 0, Global(channels));
+  TLookSettings mixer;
+  for (int b = 0; b < MixerBandCount; ++b) {
+    mixer.Mixer.Hue[size_t(b)] = 30 - 9 * b;
+    mixer.Mixer.Sat[size_t(b)] = -40 + 11 * b;
+    mixer.Mixer.Lum[size_t(b)] = 25 - 7 * b;
+  }
+  add("mixer", full, 0.55, 0, 0, Global(mixer));
+  TLookSettings grade;
+  grade.Grade.Wheels[0] = {200, 40, -20};
+  grade.Grade.Wheels[1] = {30, 25, 10};
+  grade.Grade.Wheels[2] = {60, 30, 15};
+  grade.Grade.Wheels[3] = {300, 10, 5};
+  grade.Grade.Blend = 70;
+  grade.Grade.Balance = -20;
+  add("grading", full, 0.55, 0, 0, Global(grade));
+  TLookSettings grain;
+  grain.GrainAmount = 60;
+  grain.GrainSize = 70;
+  add("grain, cells above a display pixel", full, 3, -200.5, -150.5, Global(grain));
+  add("grain, cells below a display pixel", full, 0.55, 0, 0, Global(grain));
+  TLookSettings all = tone;
+  all.KelvinGain = gains.KelvinGain;
+  all.Saturation = color.Saturation;
+  all.Vibrance = color.Vibrance;
+  all.Curves = channels.Curves;
+  all.Curves[ccLuma] = luma.Curves[ccLuma];
+  all.Mixer = mixer.Mixer;
+  all.Grade = grade.Grade;
+  all.GrainAmount = 30;
+  add("every stage", full, 0.55, 0, 0, Global(all));
+  // Masks: every kind and operation, invert, density, shown.
+  const TEditChanges local = {Num("g.contrast", 20), Num("m1.exposure", 0.8),
+                              Num("m1.saturation", -30), Num("m2.temperature", 30)};
+  TMask linear = NewMask(1, NewLinearComponent(0.2, 0.3, 0.7, 0.6, moAdd));
+  add("linear mask", full, 0.55, 0, 0, Masked({linear}, local));
+  TMask radial = NewMask(1, NewRadialComponent(0.5, 0.45, 0.3, 0.2, moAdd));
+  radial.Components[0].Angle = 25;
+  add("radial mask", full, 0.55, 0, 0, Masked({radial}, local));
+  TMask lum = NewMask(1, NewLuminosityComponent(0.3, 0.6, 0.2, moAdd));
+  add("luminosity mask", full, 0.55, 0, 0, Masked({lum}, local));
+  TMask hue = NewMask(1, NewColorComponent(40, 30, 0.2, 0.5, moAdd));
+  add("colour mask", full, 0.55, 0, 0, Masked({hue}, local));
+  TBrushStroke stroke = NewBrushStroke(bsCircle, 0.12, 0.6, false, 0.4, 0.5);
+  stroke.Points.insert(stroke.Points.end(), {0.6, 0.45, 0.7, 0.3});
+  TMask brush = NewMask(1, NewBrushComponent(stroke, moAdd));
+  add("brush mask", full, 0.55, 0, 0, Masked({brush}, local));
+  QByteArray coverage(24 * 18, '\0');
+  for (int y = 0; y < 18; ++y)
+    for (int x = 0; x < 24; ++x)
+      coverage[y * 24 + x] =
+          char(std::clamp(255 - 12 * std::abs(x - 12) - 10 * std::abs(y - 8), 0, 255));
+  TMask subject = NewMask(1, NewSubjectComponent(24, 18, coverage, moAdd));
+  add("subject mask", full, 0.55, 0, 0, Masked({subject}, local));
+  for (const TMaskOp op : {moAdd, moSubtract, moIntersect}) {
+    TMask combined = radial;
+    combined.Components.push_back(NewLinearComponent(0.1, 0.1, 0.9, 0.9, op));
+    combined.Invert = op == moSubtract;
+    combined.Density = 0.65;
+    add(QStringLiteral("mask op %1%2").arg(int(op)).arg(combined.Invert ? " inverted" : ""), full,
+        0.55, 0, 0, Masked({combined}, local));
+  }
+  TMask second = NewMask(2, NewLinearComponent(0.9, 0.5, 0.3, 0.5, moAdd));
+  add("two masks, the second shown", full, 0.55, 0, 0, Masked({linear, second}, local, 2));
+  add("shown mask without a look", full, 0.55, 0, 0, Masked({second}, {}, 2));
+  // Red eye on the red corner.
+  add("red eye", full, 1.5, -280.5, -10.5,
+      CreateLookWithMasks(EmptyEditState()->Apply({TEditChange::Json(
+                              RedEyeKey, R"([{"x":0.9,"y":0.15,"r":0.08,"a":1}])")}),
+                          {}, NativeW, NativeH, TWhiteBalanceInfo{}));
+  // Geometry.
+  for (int turns = 1; turns <= 3; ++turns) {
+    TGeometrySettings s;
+    s.Rot90 = turns;
+    add(QStringLiteral("%1 quarter turns").arg(turns), full, 0.5, 3.5, 2.5, Global(tone), Geo(s));
+  }
+  TGeometrySettings mirror;
+  mirror.FlipH = mirror.FlipV = true;
+  add("mirrors", full, 0.55, 0, 0, nullptr, Geo(mirror));
+  TGeometrySettings angle;
+  angle.Angle = 7.5;
+  add("angle", full, 0.6, -4.2, -3.7, nullptr, Geo(angle, true));
+  TGeometrySettings perspective;
+  perspective.PerspV = 30;
+  perspective.PerspH = -20;
+  add("perspective", full, 0.55, 0, 0, nullptr, Geo(perspective, true));
+  TGeometrySettings crop = angle;
+  crop.HasCrop = true;
+  crop.Crop = {0.1, 0.15, 0.75, 0.8};
+  add("crop of a turned picture, half-size level", half, 1.2, -20.5, -10.5, Global(grain),
+      Geo(crop));
+  add("crop at nearest zoom", full, 4.5, -200.5, -150.25, nullptr, Geo(crop));
+  return t;
+}
+
+int GpuFrameDifference(TGpuRenderer& gpu, const TGpuFrame& f, QString& firstBad) {
+  firstBad.clear();
+  const int pitch = f.Width * 4;
+  std::vector<quint8> a(size_t(pitch) * size_t(f.Height), 0), b(a.size(), 0);
+  constexpr quint32 back = 0xFF203040;
+  if (!gpu.Render(f.Source, f.Zoom, f.OriginX, f.OriginY, a.data(), pitch, f.Width, f.Height, back,
+                  f.Look, f.Geometry, nullptr))
+    return -1;
+  RenderLinearView(f.Source, f.Zoom, f.OriginX, f.OriginY, b.data(), pitch, f.Width, f.Height, back,
+                   f.Look, f.Geometry);
+  int largest = 0;
+  for (int y = 0; y < f.Height; ++y)
+    for (int x = 0; x < f.Width; ++x) {
+      const quint8* p = a.data() + size_t(y) * size_t(pitch) + size_t(x) * 4;
+      const quint8* q = b.data() + size_t(y) * size_t(pitch) + size_t(x) * 4;
+      int d = 0;
+      for (int c = 0; c < 4; ++c)
+        d = std::max(d, std::abs(int(p[c]) - int(q[c])));
+      if (d > 1 && firstBad.isEmpty())
+        firstBad = QStringLiteral("(%1, %2) gpu %3 cpu %4").arg(x).arg(y).arg(Hex(p), Hex(q));
+      largest = std::max(largest, d);
+    }
+  return largest;
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+#include <vector>
+
+#include "engine/DevelopLook.h"
+#include "engine/Geometry.h"
+#include "engine/LinearImage.h"
+#include "photo/GpuRenderer.h"
+
+// The frames on which the GPU renderer is held to the processor view renderer: each look stage
+// alone and all together, every mask kind and operation, red eye, grain above and below one
+// display pixel per cell, turns, mirrors, angle, perspective and crop, nearest and bilinear
+// sampling, half-size levels, fractional origins and background edges. Shared by the tests and
+// kelvo_gpucheck.
+
+struct TGpuFrame {
+  QString Name;
+  ILinearImage Source;
+  double Zoom = 1;
+  double OriginX = 0;
+  double OriginY = 0;
+  int Width = 0;
+  int Height = 0;
+  IDevelopLook Look;
+  IGeometry Geometry;
+};
+
+std::vector<TGpuFrame> GpuFrameTable();
+
+// The largest difference of any channel of any pixel between the GPU's frame and the processor's;
+// -1 when the GPU refused the frame. The first pixel differing by more than one level goes to
+// firstBad ("(x, y) gpu #RRGGBB cpu #RRGGBB"), empty when there is none.
+int GpuFrameDifference(TGpuRenderer& gpu, const TGpuFrame& frame, QString& firstBad);
