@@ -3,6 +3,7 @@
 #include <locale.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -20,8 +21,6 @@ namespace {
 TJson::object_t::Container& Members(TJson& object) {
   return static_cast<TJson::object_t::Container&>(object.get_ref<TJson::object_t&>());
 }
-
-TJson& MemberAt(TJson& object, size_t position) { return Members(object)[position].second; }
 
 // Binary subtype that marks a node holding the literal text of a number.
 constexpr std::uint64_t NumberLiteralSubtype = 0x4E;
@@ -236,6 +235,36 @@ std::map<size_t, std::string> TakeOverflowingNumbers(std::string_view text, std:
   return found;
 }
 
+// Whether FormatJsonFloat gives the literal back, decided from the text alone for the plain
+// literals files are made of: at most 15 significant digits (which a double always keeps), a
+// point, no trailing zero after it unless ".0" follows a whole number, no exponent, and a
+// magnitude from 1E-4 to below 1E15, where the format writes no exponent either. False says
+// nothing: the caller then formats the value and compares.
+bool WrittenAsItIs(std::string_view literal) {
+  if (!literal.empty() && literal[0] == '-') literal.remove_prefix(1);
+  const size_t point = literal.find('.');
+  if (point == std::string_view::npos || point == 0 || point + 1 == literal.size()) return false;
+  const std::string_view whole = literal.substr(0, point);
+  const std::string_view fraction = literal.substr(point + 1);
+  const auto digits = [](std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  if (!digits(whole) || !digits(fraction)) return false;
+  if (whole == "0") {
+    const size_t zeros = fraction.find_first_not_of('0');
+    return zeros != std::string_view::npos && zeros <= 3 && fraction.back() != '0' &&
+           fraction.size() - zeros <= 15;
+  }
+  if (whole[0] == '0') return false;
+  if (fraction == "0") return whole.size() <= 15;
+  return fraction.back() != '0' && whole.size() + fraction.size() <= 15;
+}
+
+// nlohmann's error number for a number literal that overflows a double.
+constexpr int NumberOverflowError = 406;
+// From this many members on an object's names are looked up through an index.
+constexpr size_t IndexedMembers = 32;
+
 class TTreeBuilder : public nlohmann::json_sax<TJson> {
  public:
   explicit TTreeBuilder(std::map<size_t, std::string> overflowing)
@@ -253,7 +282,7 @@ class TTreeBuilder : public nlohmann::json_sax<TJson> {
     std::string literal = lexeme;
     for (char& c : literal)
       if (!IsNumberChar(c)) c = '.';
-    if (FormatJsonFloat(v) == literal) return AddNumber(TJson(v));
+    if (WrittenAsItIs(literal) || FormatJsonFloat(v) == literal) return AddNumber(TJson(v));
     return AddNumber(JsonNumberLiteral(literal));
   }
   bool string(string_t& v) override { return Add(TJson(std::move(v))); }
@@ -276,8 +305,11 @@ class TTreeBuilder : public nlohmann::json_sax<TJson> {
   }
   bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) override {
     fError = e.what();
+    fOverflow = e.id == NumberOverflowError;
     return false;
   }
+  // The parser refused a number literal that overflows a double.
+  bool Overflow() const { return fOverflow; }
 
  private:
   TJson* Insert(TJson&& v) {
@@ -290,14 +322,29 @@ class TTreeBuilder : public nlohmann::json_sax<TJson> {
       parent.push_back(std::move(v));
       return &parent.back();
     }
-    // A later member of the same name replaces the earlier one. The object's own look-up walks
-    // all members, which would make a large object take quadratic time.
-    const auto [known, added] = fMemberIndex.back().try_emplace(fKey, parent.size());
-    if (added) {
-      JsonAppendMember(parent, fKey, std::move(v));
-      return &MemberAt(parent, parent.size() - 1);
+    // A later member of the same name replaces the earlier one. A small object is searched
+    // member by member; a large one gets an index of its names, since the object's own look-up
+    // walks all members and would make it take quadratic time.
+    auto& members = Members(parent);
+    auto& index = fMemberIndex.back();
+    if (members.size() < IndexedMembers) {
+      for (auto& member : members)
+        if (member.first == fKey) {
+          member.second = std::move(v);
+          return &member.second;
+        }
+      JsonAppendMember(parent, std::move(fKey), std::move(v));
+      return &members.back().second;
     }
-    TJson& slot = MemberAt(parent, known->second);
+    if (index.empty())
+      for (size_t i = 0; i < members.size(); ++i)
+        index.emplace(members[i].first, i);
+    const auto [known, added] = index.try_emplace(fKey, members.size());
+    if (added) {
+      JsonAppendMember(parent, std::move(fKey), std::move(v));
+      return &members.back().second;
+    }
+    TJson& slot = members[known->second].second;
     slot = std::move(v);
     return &slot;
   }
@@ -319,12 +366,14 @@ class TTreeBuilder : public nlohmann::json_sax<TJson> {
 
   TJson fRoot;
   std::vector<TJson*> fStack;
-  // Per open container: the position of each member name (empty for arrays).
+  // Per open container: the position of each member name, once an object has IndexedMembers
+  // (empty for arrays and small objects).
   std::vector<std::unordered_map<std::string, size_t>> fMemberIndex;
   std::string fKey;
   std::string fError;
   std::map<size_t, std::string> fOverflowing;
   size_t fNumberIndex = 0;
+  bool fOverflow = false;
 };
 
 }  // namespace
@@ -339,6 +388,18 @@ QString JsonToText(const TJson& value, const TJsonStyle& style) {
   return QString::fromStdString(JsonToUtf8(value, style));
 }
 
+namespace {
+
+bool Parse(std::string_view text, TTreeBuilder& builder) {
+  try {
+    return TJson::sax_parse(text.begin(), text.end(), &builder);
+  } catch (const nlohmann::json::exception& e) {
+    throw EJsonError(QString::fromUtf8(e.what()));
+  }
+}
+
+}  // namespace
+
 TJson ParseJson(std::string_view utf8) {
   constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
   if (utf8.substr(0, 3) == ByteOrderMark) utf8.remove_prefix(3);
@@ -348,21 +409,21 @@ TJson ParseJson(std::string_view utf8) {
     throw EJsonError(QStringLiteral("Second byte-order mark"));
   if (utf8.find('\0') != std::string_view::npos)
     throw EJsonError(QStringLiteral("NUL character in JSON text"));
-  std::string patched;
-  auto overflowing = TakeOverflowingNumbers(utf8, patched);
-  const std::string_view text = overflowing.empty() ? utf8 : std::string_view(patched);
-  TTreeBuilder builder(std::move(overflowing));
-  bool ok = false;
-  try {
-    ok = TJson::sax_parse(text.begin(), text.end(), &builder);
-  } catch (const nlohmann::json::exception& e) {
-    throw EJsonError(QString::fromUtf8(e.what()));
+  TTreeBuilder builder({});
+  if (Parse(utf8, builder)) return std::move(builder.Root());
+  std::string error = builder.Error();
+  // Literals that overflow a double are rare, so the text is patched only once the parser has
+  // refused one.
+  if (builder.Overflow()) {
+    std::string patched;
+    auto overflowing = TakeOverflowingNumbers(utf8, patched);
+    if (!overflowing.empty()) {
+      TTreeBuilder again(std::move(overflowing));
+      if (Parse(patched, again)) return std::move(again.Root());
+      error = again.Error();
+    }
   }
-  if (!ok) {
-    const std::string& error = builder.Error();
-    throw EJsonError(error.empty() ? QStringLiteral("Invalid JSON") : QString::fromStdString(error));
-  }
-  return std::move(builder.Root());
+  throw EJsonError(error.empty() ? QStringLiteral("Invalid JSON") : QString::fromStdString(error));
 }
 
 TJson ParseJson(const QString& text) { return ParseJson(std::string_view(text.toStdString())); }
@@ -424,7 +485,17 @@ std::string FormatJsonFloat(double value) {
 
 void JsonAppendMember(TJson& object, std::string name, TJson value) {
   if (object.is_null()) object = TJson::object();
-  Members(object).emplace_back(std::move(name), std::move(value));
+  auto& members = Members(object);
+  if (members.size() == members.capacity()) {
+    // The vector would copy every member with its whole tree when it grows, since a pair with a
+    // const name cannot be moved; the values are moved over by hand instead.
+    std::remove_reference_t<decltype(members)> grown;
+    grown.reserve(std::max<size_t>(4, members.size() * 2));
+    for (auto& member : members)
+      grown.emplace_back(member.first, std::move(member.second));
+    members.swap(grown);
+  }
+  members.emplace_back(std::move(name), std::move(value));
 }
 
 QString JsonQString(const TJson& value) {

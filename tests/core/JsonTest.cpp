@@ -67,6 +67,19 @@ TEST(Json, NumberLiteralsSurviveReadAndWrite) {
   }
   EXPECT_EQ(JsonToUtf8(TJson::array({JsonNumberLiteral("0.2500")}), JsonIndentedLf),
             "[\n  0.2500\n]");
+
+  // Around the bounds of the format: digits, leading and trailing zeros, magnitudes.
+  const char* wholes[] = {"0",   "1",   "10",  "12", "100", "99999999999999", "999999999999999",
+                          "123456789012345", "1000000000000000"};
+  const char* fractions[] = {"0",     "00",    "5",   "50",  "05",  "0001", "001", "00001",
+                             "00010", "3",     "1234567890123", "12345678901234",
+                             "123456789012345", "1234567890123456"};
+  for (const char* sign : {"", "-"})
+    for (const char* whole : wholes)
+      for (const char* fraction : fractions) {
+        const std::string text = std::string("[") + sign + whole + "." + fraction + "]";
+        EXPECT_EQ(JsonToUtf8(ParseJson(std::string_view(text)), JsonCompact), text);
+      }
 }
 
 // Switches LC_NUMERIC to a locale with a decimal comma, built from a small definition, for as long
