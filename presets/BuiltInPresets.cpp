@@ -13,7 +13,6 @@
 #include "core/FileUtils.h"
 #include "core/KelvoError.h"
 #include "engine/EditGroups.h"
-#include "photodata/SidecarRead.h"
 #include "presets/DecimalText.h"
 
 namespace {
@@ -125,8 +124,7 @@ void ReadSpec(const QString& id, const QString& spec, TEditSnapshot& snapshot) {
 // Whether the file holds exactly these bytes; only a regular file is read.
 bool FileHolds(const QString& fileName, const QByteArray& bytes) {
   QByteArray present;
-  return QFileInfo(fileName).isFile() && ReadSidecarBytes(fileName, bytes.size(), present) &&
-         present == bytes;
+  return TryReadStoredFile(fileName, bytes.size(), present) && present == bytes;
 }
 
 void MakeFolder(const QString& folder) {
@@ -171,12 +169,11 @@ void InstallBuiltInPresets() {
   // Whatever else lies below: files of rows an older table had, and stray copies. Links are
   // removed themselves, and never walked into.
   QStringList stale;
-  QDirIterator it(root, {QStringLiteral("*") + QLatin1StringView(PresetFileExt)},
-                  QDir::Files | QDir::System | QDir::Hidden | QDir::CaseSensitive,
-                  QDirIterator::Subdirectories);
+  QDirIterator it(root, QDir::Files | QDir::System | QDir::Hidden, QDirIterator::Subdirectories);
   while (it.hasNext()) {
     const QString path = it.next();
-    if (!keep.contains(QDir::cleanPath(path))) stale.append(path);
+    if (IsPresetFileName(it.fileName()) && !keep.contains(QDir::cleanPath(path)))
+      stale.append(path);
   }
   for (const QString& path : stale)
     ::unlink(QFile::encodeName(path).constData());

@@ -16,7 +16,6 @@
 #include "core/Json.h"
 #include "core/KelvoError.h"
 #include "core/TextFold.h"
-#include "photodata/SidecarRead.h"
 
 const std::array<const char*, PresetCategoryCount> PresetCategoryFolders = {"built-in", "custom",
                                                                             "imported"};
@@ -24,7 +23,6 @@ const std::array<const char*, PresetCategoryCount> PresetCategoryFolders = {"bui
 namespace {
 
 const QString FileExt = QString::fromLatin1(PresetFileExt);
-const QStringList FilePattern = {QStringLiteral("*") + FileExt};
 
 // A stored integer: the nearest one, a half to the even neighbour, held inside 32 bits; anything
 // that is no finite number is 0.
@@ -90,8 +88,12 @@ QString StemOfFile(const QString& fileName) {
 }
 
 bool PresetFileIn(const QString& folder) {
-  QDirIterator it(folder, FilePattern, QDir::Files | QDir::Hidden | QDir::CaseSensitive);
-  return it.hasNext();
+  QDirIterator it(folder, QDir::Files | QDir::Hidden);
+  while (it.hasNext()) {
+    it.next();
+    if (IsPresetFileName(it.fileName())) return true;
+  }
+  return false;
 }
 
 // Taken also by a dangling symbolic link, which the atomic write would replace.
@@ -101,6 +103,10 @@ bool NameTaken(const QString& path) {
 }
 
 }  // namespace
+
+bool IsPresetFileName(const QString& fileName) {
+  return fileName.endsWith(FileExt);
+}
 
 QString PresetsFolder() {
   return QDir(KelvoDataFolder()).filePath(QStringLiteral("presets"));
@@ -189,18 +195,17 @@ bool PresetFromUtf8(const QByteArray& utf8, TPresetCategory category, TPreset& p
 
 void LoadFolder(const QString& folder, const QString& collection, TPresetCategory category,
                 std::vector<TPreset>& list) {
-  QDirIterator it(folder, FilePattern, QDir::Files | QDir::Hidden | QDir::CaseSensitive);
+  QDirIterator it(folder, QDir::Files | QDir::Hidden);
   while (it.hasNext()) {
     try {
-      it.next();
-      // Only regular files: reading a FIFO would wait for a writer.
-      const QFileInfo info = it.fileInfo();
+      const QString path = it.next();
+      if (!IsPresetFileName(it.fileName())) continue;
       QByteArray bytes;
-      if (!info.isFile() || !ReadSidecarBytes(info.filePath(), MaxPresetFileSize, bytes)) continue;
+      if (!TryReadStoredFile(path, MaxPresetFileSize, bytes)) continue;
       TPreset preset;
       if (!PresetFromUtf8(bytes, category, preset)) continue;
-      preset.FileName = info.filePath();
-      preset.Id = StemOfFile(info.fileName());
+      preset.FileName = path;
+      preset.Id = StemOfFile(it.fileName());
       preset.Collection = collection;
       if (preset.Name.isEmpty()) preset.Name = preset.Id;
       list.push_back(std::move(preset));

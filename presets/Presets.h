@@ -46,6 +46,9 @@ struct TPreset {
   QString FilterId;        // set only for a colour filter shown as a preset; never stored
 };
 
+// "*.kvpreset", the extension compared exactly: file names are case-sensitive here.
+bool IsPresetFileName(const QString& fileName);
+
 QString PresetsFolder();
 QString PresetCategoryPath(TPresetCategory category);
 
