@@ -98,6 +98,7 @@ void TGpuImpl::ReleaseAll() {
   fReadBack = {};
   for (TDynBuffer* b : {&fLooks, &fLuts, &fMasks, &fComps, &fMaps})
     *b = {};
+  fPrograms.clear();
   fProgram = fVertexArray = fConstants = 0;
   fContext->Destroy();
   fReady = false;
@@ -209,44 +210,10 @@ bool TGpuImpl::CreateDevice() {
     const QString adapter = fContext->Renderer();
     if (!adapter.isEmpty()) fAdapter = adapter;
 
-    const auto compile = [&](GLenum kind, const char* source, const QString& what) -> GLuint {
-      const GLuint shader = gl.CreateShader(kind);
-      if (!shader) {
-        failed(what, gl.GetError());
-        return 0;
-      }
-      gl.ShaderSource(shader, 1, &source, nullptr);
-      gl.CompileShader(shader);
-      GLint ok = GL_FALSE;
-      gl.GetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-      if (ok) return shader;
-      char log[MaxCompilerText + 1] = {};
-      gl.GetShaderInfoLog(shader, sizeof log, nullptr, log);
-      gl.DeleteShader(shader);
-      failed(QStringLiteral("shader: ") + QString::fromUtf8(log).left(MaxCompilerText), 0, false);
-      return 0;
-    };
-    const QByteArray fragment =
-        fOptions.ShaderSource.isEmpty() ? QByteArray(GpuShaderSource) : fOptions.ShaderSource;
-    const GLuint vs = compile(GL_VERTEX_SHADER, GpuVertexSource, QStringLiteral("vertex shader"));
-    if (!vs) return false;
-    const GLuint fs =
-        compile(GL_FRAGMENT_SHADER, fragment.constData(), QStringLiteral("pixel shader"));
-    if (!fs) return false;
-    fProgram = gl.CreateProgram();
-    gl.AttachShader(fProgram, vs);
-    gl.AttachShader(fProgram, fs);
-    gl.LinkProgram(fProgram);
-    gl.DeleteShader(vs);
-    gl.DeleteShader(fs);
-    GLint linked = GL_FALSE;
-    gl.GetProgramiv(fProgram, GL_LINK_STATUS, &linked);
-    if (!linked) {
-      char log[MaxCompilerText + 1] = {};
-      gl.GetProgramInfoLog(fProgram, sizeof log, nullptr, log);
-      return failed(QStringLiteral("shader: ") + QString::fromUtf8(log).left(MaxCompilerText), 0,
-                    false);
-    }
+    // Every part, so that a fault in any of them shows now.
+    QString error;
+    fProgram = Program(AllParts, error);
+    if (!fProgram) return failed(error, 0, false);
     GLint maxBlock = 0, maxTexture = 0;
     gl.GetIntegerv(GL_MAX_SHADER_STORAGE_BLOCK_SIZE, &maxBlock);
     gl.GetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTexture);
@@ -263,6 +230,67 @@ bool TGpuImpl::CreateDevice() {
   } catch (const std::exception& e) {
     return failed(ClassName(e) + QStringLiteral(": ") + MessageOf(e), 0, false);
   }
+}
+
+GLuint TGpuImpl::Program(int parts, QString& error) {
+  if (const auto found = fPrograms.find(parts); found != fPrograms.end()) return found->second;
+  const TGlFunctions& gl = fContext->Gl();
+  // The parts as macros after the version line.
+  QByteArray fragment =
+      fOptions.ShaderSource.isEmpty() ? QByteArray(GpuShaderSource) : fOptions.ShaderSource;
+  const qsizetype line = fragment.indexOf('\n') + 1;
+  fragment.insert(line, QStringLiteral("#define KELVO_STAGES %1\n#define KELVO_LOOK %2\n"
+                                       "#define KELVO_MASKS %3\n#define KELVO_RED_EYE %4\n"
+                                       "#define KELVO_GEOMETRY %5\n#define KELVO_NEAREST %6\n")
+                            .arg(parts & PartStages)
+                            .arg(parts & PartLook ? 1 : 0)
+                            .arg(parts & PartMasks ? 1 : 0)
+                            .arg(parts & PartRedEye ? 1 : 0)
+                            .arg(parts & PartGeometry ? 1 : 0)
+                            .arg(parts & PartNearest ? 1 : 0)
+                            .toLatin1());
+  const auto compile = [&](GLenum kind, const char* source, const QString& what) -> GLuint {
+    const GLuint shader = gl.CreateShader(kind);
+    if (!shader) {
+      error = WithCode(what, gl.GetError());
+      return 0;
+    }
+    gl.ShaderSource(shader, 1, &source, nullptr);
+    gl.CompileShader(shader);
+    GLint ok = GL_FALSE;
+    gl.GetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    if (ok) return shader;
+    char log[MaxCompilerText + 1] = {};
+    gl.GetShaderInfoLog(shader, sizeof log, nullptr, log);
+    gl.DeleteShader(shader);
+    error = QStringLiteral("shader: ") + QString::fromUtf8(log).left(MaxCompilerText);
+    return 0;
+  };
+  const GLuint vs = compile(GL_VERTEX_SHADER, GpuVertexSource, QStringLiteral("vertex shader"));
+  if (!vs) return 0;
+  const GLuint fs =
+      compile(GL_FRAGMENT_SHADER, fragment.constData(), QStringLiteral("pixel shader"));
+  if (!fs) {
+    gl.DeleteShader(vs);
+    return 0;
+  }
+  const GLuint program = gl.CreateProgram();
+  gl.AttachShader(program, vs);
+  gl.AttachShader(program, fs);
+  gl.LinkProgram(program);
+  gl.DeleteShader(vs);
+  gl.DeleteShader(fs);
+  GLint linked = GL_FALSE;
+  gl.GetProgramiv(program, GL_LINK_STATUS, &linked);
+  if (!linked) {
+    char log[MaxCompilerText + 1] = {};
+    gl.GetProgramInfoLog(program, sizeof log, nullptr, log);
+    gl.DeleteProgram(program);
+    error = QStringLiteral("shader: ") + QString::fromUtf8(log).left(MaxCompilerText);
+    return 0;
+  }
+  fPrograms[parts] = program;
+  return program;
 }
 
 void TGpuImpl::ReleaseSource() {
@@ -551,7 +579,21 @@ bool TGpuImpl::Frame(const ILinearImage& source, double zoom, double originX, do
   if (const quint32 code = StepError(u"map constants"))
     return end(StepFailed(QStringLiteral("map constants"), code));
 
-  gl.UseProgram(fProgram);
+  // The program of the parts this frame needs.
+  int parts = cb.Nearest ? PartNearest : 0;
+  if (look) parts |= PartLook;
+  for (const TGpuLookCfg& l : fDesc.Looks)
+    parts |= l.Flags & PartStages;
+  if (!fDesc.Masks.empty()) parts |= PartMasks;
+  if (fDesc.RedEyeCount > 0) parts |= PartRedEye;
+  if (geometry) parts |= PartGeometry;
+  QString error;
+  const GLuint program = Program(parts, error);
+  if (!program) {
+    Fail(error, 0, false);
+    return end(stFailed);
+  }
+  gl.UseProgram(program);
   gl.BindVertexArray(fVertexArray);  // empty: the vertex shader makes the triangle
   gl.BindBufferBase(GL_UNIFORM_BUFFER, 0, fConstants);
   int binding = 1;

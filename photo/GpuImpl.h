@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -70,7 +71,20 @@ class TGpuImpl {
   // How a step ended: done, frame refused (reason set), renderer failed or lost.
   enum TStep { stOk, stRefused, stFailed, stLost };
 
+  // The parts of the view shader a frame needs (the look flags in the low byte).
+  enum : int {
+    PartStages = 0xFF,
+    PartLook = 0x100,
+    PartMasks = 0x200,
+    PartRedEye = 0x400,
+    PartGeometry = 0x800,
+    PartNearest = 0x1000,
+    AllParts = PartStages | PartLook | PartMasks | PartRedEye | PartGeometry
+  };
+
   bool CreateDevice();
+  // The program of the given parts, compiled on first use; 0 with the failure text in error.
+  unsigned Program(int parts, QString& error);
   void ReleaseAll();
   void Fail(const QString& text, quint32 code, bool withCode = true);
   void DeviceLost(const QString& text);
@@ -95,7 +109,8 @@ class TGpuImpl {
 
   TGpuOptions fOptions;
   std::unique_ptr<TGpuContext> fContext;
-  unsigned fProgram = 0;
+  unsigned fProgram = 0;  // of every part but nearest sampling
+  std::map<int, unsigned> fPrograms;
   unsigned fVertexArray = 0;
   unsigned fConstants = 0;
   int fMaxBlockBytes = 0;

@@ -8,8 +8,13 @@ void main() {
 }
 )";
 
-// Every stage mirrors the engine's stage of the same name; comments name what differs from a
-// plain reading of the formulas.
+// Every stage mirrors the engine's stage of the same name.
+//
+// The renderer compiles one program for each set of parts a frame needs, given as the macros
+// below, since a software rasteriser runs every branch it cannot rule out at compile time: the
+// KELVO_STAGES bits are the look flags of any look of the frame, and KELVO_LOOK, KELVO_MASKS,
+// KELVO_RED_EYE, KELVO_GEOMETRY and KELVO_NEAREST are 0 or 1. The uniform tests stay, so a
+// program of more parts draws the same pixels.
 const char* const GpuShaderSource = R"(#version 430 core
 
 layout(std140, binding = 0) uniform View {
@@ -193,8 +198,13 @@ vec3 Grain(int o, vec3 c, float x, float y) {
 
 vec3 ApplyLook(int index, vec3 c, float x, float y) {
   LookCfg L = Looks[index];
+#if (KELVO_STAGES & 1) != 0
   if ((L.flags & 1) != 0) c *= vec3(L.gr, L.gg, L.gb);
+#endif
+#if (KELVO_STAGES & 2) != 0
   if ((L.flags & 2) != 0) c = LumTable(L.toneOff, c);
+#endif
+#if (KELVO_STAGES & 4) != 0
   if ((L.flags & 4) != 0) {
     float l = Lum(c);
     float mx = max(c.r, max(c.g, c.b)), mn = min(c.r, min(c.g, c.b));
@@ -202,13 +212,24 @@ vec3 ApplyLook(int index, vec3 c, float x, float y) {
     float k = max(0.0, 1.0 + L.sat + L.vib * (1.0 - s));
     c = vec3(l) + (c - vec3(l)) * k;
   }
+#endif
+#if (KELVO_STAGES & 8) != 0
   if ((L.flags & 8) != 0) c = LumTable(L.lumaOff, c);
+#endif
+#if (KELVO_STAGES & 16) != 0
   if ((L.flags & 16) != 0)
     for (int i = 0; i < 3; ++i)
       c[i] = DecodeLum(Table(L.chanOff + i * (LutSize + 1), EncodeLum(max(c[i], 0.0))));
+#endif
+#if (KELVO_STAGES & 32) != 0
   if ((L.flags & 32) != 0) c = Mixer(L.mixOff, c);
+#endif
+#if (KELVO_STAGES & 64) != 0
   if ((L.flags & 64) != 0) c = Grade(L.gradeOff, c);
+#endif
+#if (KELVO_STAGES & 128) != 0
   if ((L.flags & 128) != 0) c = Grain(L.grainOff, c, x, y);
+#endif
   return c;
 }
 
@@ -284,6 +305,7 @@ vec3 RedEye(vec3 c, float x, float y) {
 }
 
 vec3 ProcessAt(float x, float y, vec3 c) {
+#if KELVO_MASKS
   // Masks select by the pixel as it comes in.
   float lum = NeedsLum != 0 ? EncodeLum(max(Lum(c), 0.0)) : 0.5;
   float hue = 0.0, sat = 0.0;
@@ -292,7 +314,11 @@ vec3 ProcessAt(float x, float y, vec3 c) {
     hue = hsv.x;
     sat = hsv.y;
   }
+#endif
+#if KELVO_STAGES != 0
   if (GlobalLook >= 0) c = ApplyLook(GlobalLook, c, x, y);
+#endif
+#if KELVO_MASKS
   for (int i = 0; i < MaskCount; ++i) {
     MaskCfg m = Masks[i];
     float s = MaskStrength(m, x, y, lum, hue, sat);
@@ -300,18 +326,23 @@ vec3 ProcessAt(float x, float y, vec3 c) {
     if (m.lookIndex >= 0) c += (ApplyLook(m.lookIndex, c, x, y) - c) * s;
     if ((m.flags & 2) != 0) c = vec3(c.r + (1.0 - c.r) * 0.4 * s, c.gb * (1.0 - 0.4 * s));
   }
-  return RedEye(c, x, y);
+#endif
+#if KELVO_RED_EYE
+  c = RedEye(c, x, y);
+#endif
+  return c;
 }
 
 // The processor's level taps along one axis: first index, second index, second weight in 1/256.
 ivec3 Tap(float s, int size) {
-  if (Nearest != 0) {
-    int i = int(clamp(floor(s), 0.0, float(size - 1)));
-    return ivec3(i, i, 0);
-  }
+#if KELVO_NEAREST
+  int i = int(clamp(floor(s), 0.0, float(size - 1)));
+  return ivec3(i, i, 0);
+#else
   float t = s - 0.5, f = floor(t);
   return ivec3(int(clamp(f, 0.0, float(size - 1))), int(clamp(f + 1.0, 0.0, float(size - 1))),
                int(clamp(roundEven((t - f) * 256.0), 0.0, 256.0)));
+#endif
 }
 
 void main() {
@@ -322,6 +353,7 @@ void main() {
     return;
   }
   float nx = (float(X) + 0.5 - OriginX) / Zoom, ny = (float(Y) + 0.5 - OriginY) / Zoom;
+#if KELVO_GEOMETRY
   if (GeoOn != 0) {
     float un = (GeoCropL + nx - GeoHW) / GeoHW, vn = (GeoCropT + ny - GeoHH) / GeoHH;
     float w = 1.0 - GeoB * un - GeoA * vn;
@@ -340,6 +372,7 @@ void main() {
     nx = g.x;
     ny = g.y;
   }
+#endif
   ivec3 tx = Tap(nx * ScaleX, LevelW), ty = Tap(ny * ScaleY, LevelH);
   uint wx = uint(tx.z), wy = uint(ty.z);
   uvec3 p00 = texelFetch(Src, ivec2(tx.x, ty.x), 0).rgb, p01 = texelFetch(Src, ivec2(tx.y, ty.x), 0).rgb;
@@ -347,7 +380,9 @@ void main() {
   uvec3 top = (p00 * (256u - wx) + p01 * wx) / 256u;
   uvec3 bottom = (p10 * (256u - wx) + p11 * wx) / 256u;
   vec3 c = vec3((top * (256u - wy) + bottom * wy) / 256u) * (1.0 / 65535.0);
+#if KELVO_LOOK
   if (HasLook != 0) c = ProcessAt(nx, ny, c);
+#endif
   vec3 d = vec3(dot(M0.xyz, c), dot(M1.xyz, c), dot(M2.xyz, c));
   d = mix(vec3(0.0), min(d, vec3(1.0)), greaterThan(d, vec3(0.0)));  // NaN gives 0
   vec3 e;

@@ -1,0 +1,61 @@
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <vector>
+
+#include "bench/BenchLooks.h"
+#include "photo/GpuRenderer.h"
+#include "photo/ViewRender.h"
+
+// A pan frame of the GPU renderer: the 6000 x 4000 look frame at 100 % in a 2560 x 1440 view with
+// look level 2, the source texture and the look's description already on the card, so a frame
+// uploads only its constants. Reported as a ratio ("xProcessor") to RenderLinearView of the same
+// frame timed beside it in the same run; the renderer takes Mesa's software device, as CI does.
+
+namespace {
+
+constexpr int ViewW = 2560;
+constexpr int ViewH = 1440;
+
+void BM_GpuPanFrame(benchmark::State& st) {
+  TGpuOptions options;
+  options.SoftwareDevice = true;
+  TGpuRenderer gpu(options);
+  if (!gpu.Init()) {
+    st.SkipWithError(qPrintable(gpu.LastError()));
+    return;
+  }
+  const ILinearImage source = LookBenchFrame();
+  const IDevelopLook look = LevelBenchLook(2);
+  std::vector<quint8> out(size_t(ViewW) * ViewH * 4);
+  double originX = -1000.5, originY = -1200.5;
+  if (!gpu.Render(source, 1, originX, originY, out.data(), ViewW * 4, ViewW, ViewH, 0xFF1C1C1C,
+                  look, nullptr, nullptr)) {
+    st.SkipWithError(qPrintable(gpu.LastError()));
+    return;
+  }
+  double total = 0, processor = 0;
+  for (auto _ : st) {
+    originX -= 3;  // panning: only the constants change
+    originY += 2;
+    auto start = std::chrono::steady_clock::now();
+    RenderLinearView(source, 1, originX, originY, out.data(), ViewW * 4, ViewW, ViewH, 0xFF1C1C1C,
+                     look, nullptr);
+    processor += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    start = std::chrono::steady_clock::now();
+    if (!gpu.Render(source, 1, originX, originY, out.data(), ViewW * 4, ViewW, ViewH, 0xFF1C1C1C,
+                    look, nullptr, nullptr)) {
+      st.SkipWithError(qPrintable(gpu.LastError()));
+      return;
+    }
+    const double t =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    st.SetIterationTime(t);
+    total += t;
+    benchmark::ClobberMemory();
+  }
+  st.counters["xProcessor"] = total / processor;
+}
+BENCHMARK(BM_GpuPanFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+}  // namespace
