@@ -556,20 +556,10 @@ bool TGpuImpl::Frame(const ILinearImage& source, double zoom, double originX, do
     std::memcpy(&cb.GeoRot, &geo.Rot90, offsetof(TGpuGeometryCfg, OutW));
   }
 
-  if (const TStep step =
-          UpdateBuffer(fLooks, fDesc.Looks.data(), int(fDesc.Looks.size()), sizeof(TGpuLookCfg)))
-    return end(step);
-  if (const TStep step =
-          UpdateBuffer(fLuts, fDesc.Luts.data(), int(fDesc.Luts.size()), sizeof(float)))
-    return end(step);
-  if (const TStep step =
-          UpdateBuffer(fMasks, fDesc.Masks.data(), int(fDesc.Masks.size()), sizeof(TGpuMaskCfg)))
-    return end(step);
-  if (const TStep step =
-          UpdateBuffer(fComps, fDesc.Comps.data(), int(fDesc.Comps.size()), sizeof(TGpuCompCfg)))
-    return end(step);
-  if (const TStep step =
-          UpdateBuffer(fMaps, fDesc.MapData.data(), int(fDesc.MapData.size()), sizeof(float)))
+  // In this order; the first failure ends the frame.
+  if (TStep step; (step = Upload(fLooks, fDesc.Looks)) || (step = Upload(fLuts, fDesc.Luts)) ||
+                  (step = Upload(fMasks, fDesc.Masks)) || (step = Upload(fComps, fDesc.Comps)) ||
+                  (step = Upload(fMaps, fDesc.MapData)))
     return end(step);
 
   const TGlFunctions& gl = fContext->Gl();

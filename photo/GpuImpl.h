@@ -100,6 +100,10 @@ class TGpuImpl {
   TStep EnsureSource(const ILinearImage& source);
   TStep EnsureTarget(int w, int h);
   TStep UpdateBuffer(TDynBuffer& buffer, const void* data, int count, int stride);
+  template <typename T>
+  TStep Upload(TDynBuffer& buffer, const std::vector<T>& items) {
+    return UpdateBuffer(buffer, items.data(), int(items.size()), int(sizeof(T)));
+  }
   bool Frame(const ILinearImage& source, double zoom, double originX, double originY, quint8* dest,
              int pitch, int destW, int destH, quint32 back, const IDevelopLook& look,
              const IGeometry& geometry, const TDetailSettings* detail);

@@ -64,6 +64,14 @@ struct TNotices {
   }
 };
 
+// A renderer on the software device whose steps and notices are recorded.
+struct TWatched {
+  TSeam Seam;
+  TGpuRenderer Gpu{Software(&Seam)};
+  TNotices Notices;
+  TWatched() { Notices.Attach(Gpu); }
+};
+
 void ReadyOrFail(TGpuRenderer& gpu) {
   ASSERT_TRUE(gpu.Init()) << "the renderer must be ready on Mesa's software device: "
                           << gpu.LastError().toStdString();
@@ -299,10 +307,10 @@ TEST(GpuRenderer, StepFailuresMakeTheRendererFailedUntilReset) {
   const char* steps[] = {"source texture", "target", "map buffer", "map constants", "read back"};
   for (const char* step : steps) {
     SCOPED_TRACE(step);
-    TSeam seam;
-    TGpuRenderer gpu(Software(&seam));
-    TNotices notices;
-    notices.Attach(gpu);
+    TWatched w;
+    TSeam& seam = w.Seam;
+    TGpuRenderer& gpu = w.Gpu;
+    TNotices& notices = w.Notices;
     ReadyOrFail(gpu);
     seam.Once[step] = Invalid;
     EXPECT_FALSE(
@@ -325,10 +333,10 @@ TEST(GpuRenderer, StepFailuresMakeTheRendererFailedUntilReset) {
 
 TEST(GpuRenderer, LossesAreRetriedAfterADelayAndGiveUpWhenTooMany) {
   TManualClock clock;
-  TSeam seam;
-  TGpuRenderer gpu(Software(&seam));
-  TNotices notices;
-  notices.Attach(gpu);
+  TWatched w;
+  TSeam& seam = w.Seam;
+  TGpuRenderer& gpu = w.Gpu;
+  TNotices& notices = w.Notices;
   ReadyOrFail(gpu);
   const ILinearImage source = Flat(4, 4);
   // A loss from a step, and from the reset status read after a frame and after a refused detail.
@@ -385,10 +393,10 @@ TEST(GpuRenderer, LossesAreRetriedAfterADelayAndGiveUpWhenTooMany) {
 
 TEST(GpuRenderer, ThreeFailedRetriesGiveUp) {
   TManualClock clock;
-  TSeam seam;
-  TGpuRenderer gpu(Software(&seam));
-  TNotices notices;
-  notices.Attach(gpu);
+  TWatched w;
+  TSeam& seam = w.Seam;
+  TGpuRenderer& gpu = w.Gpu;
+  TNotices& notices = w.Notices;
   ReadyOrFail(gpu);
   seam.Once["map constants"] = Lost;
   EXPECT_FALSE(Draw(gpu, Flat(4, 4)));
