@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/FixedSize.h"
 #include "core/TextMeasure.h"
 
 namespace {
@@ -68,10 +69,7 @@ float LayoutDialogButtons(QWidget* parent, float rightEdge, float bottomPad,
     }
     const float width =
         std::max(float(ButtonMinWidth), MeasureTextWidth(button->text(), ButtonFontSize) + TextPad);
-    // Polished first and then fixed, so that the style sheet's minimum sizes keep off the
-    // laid-out size.
-    button->ensurePolished();
-    button->setFixedSize(int(std::ceil(width)), DialogButtonHeight);
+    KeepFixedSize(button, QSize(int(std::ceil(width)), DialogButtonHeight));
     button->move(int(std::lround(right - width)), BarTopPad);
     right -= width + ButtonGap;
   }

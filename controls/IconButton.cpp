@@ -6,6 +6,7 @@
 #include <QPushButton>
 
 #include "core/ControlOpacity.h"
+#include "core/FixedSize.h"
 #include "core/TextMeasure.h"
 #include "core/ThemeTokens.h"
 
@@ -15,10 +16,7 @@ constexpr float DimOpacity = 0.45f;
 
 QPushButton* NewButton(QWidget* owner, int width, int height) {
   auto* button = new QPushButton(owner);
-  // The style sheet's minimum height is applied when the button is polished: polished first, the
-  // button keeps the size the caller asked for.
-  button->ensurePolished();
-  button->setFixedSize(width, height);
+  KeepFixedSize(button, QSize(width, height));
   return button;
 }
 

@@ -103,3 +103,17 @@ TEST_F(IconButton, IconPaintsAtTheAbsoluteOpacity) {
   const QImage image = RenderWidget(HolderOf(button));
   EXPECT_ARGB(image, 8, 8, Over(Faded(ColorText, 0.25f), Sentinel));
 }
+
+TEST_F(IconButton, ButtonsKeepTheirSizeWhenPlacedLater) {
+  TTestForm form;
+  QPushButton* picture = CreatePictureButton(nullptr, Square, "", 28, 26);
+  QPushButton* icon = CreateIconButton(nullptr, "Folder", Square, 24);
+  const QSize iconSize = icon->size();
+  for (QPushButton* button : {picture, icon}) {
+    button->setParent(&form);
+    button->show();
+  }
+  EXPECT_EQ(picture->size(), QSize(28, 26));
+  EXPECT_EQ(icon->size(), iconSize);
+  EXPECT_EQ(iconSize.height(), 24);
+}
