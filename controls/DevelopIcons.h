@@ -3,6 +3,7 @@
 #include <QPointF>
 #include <QRectF>
 #include <QtGlobal>
+#include <cstdint>
 #include <functional>
 
 #include "engine/DevelopTypes.h"
@@ -23,7 +24,13 @@ struct TGrid {
 };
 TGrid MakeGrid(const QRectF& rect);
 
-enum TGeometryGlyph { ggRotateLeft, ggRotateRight, ggFlipHorizontal, ggFlipVertical };
+// A fixed underlying type, so that any number converts to a glyph and an unknown one draws nothing.
+enum TGeometryGlyph : std::uint8_t {
+  ggRotateLeft,
+  ggRotateRight,
+  ggFlipHorizontal,
+  ggFlipVertical
+};
 
 // Paints one icon into the rectangle in the colour (ARGB) at the opacity.
 using TIconPainter =
