@@ -1,5 +1,6 @@
 #include "tests/support/WidgetKit.h"
 
+#include <QEnterEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -29,7 +30,54 @@ class TProbe : public QWidget {
   }
 };
 
+// Records what its handlers receive, with the buttons held and the modifiers.
+class TRecorder : public QWidget {
+  Q_OBJECT
+
+ public:
+  using QWidget::QWidget;
+  QStringList calls;
+
+ protected:
+  void mousePressEvent(QMouseEvent* e) override { Record("press", e); }
+  void mouseReleaseEvent(QMouseEvent* e) override { Record("release", e); }
+  void mouseMoveEvent(QMouseEvent* e) override { Record("move", e); }
+  void wheelEvent(QWheelEvent* e) override {
+    calls.append(QStringLiteral("wheel %1%2")
+                     .arg(e->angleDelta().y())
+                     .arg(e->modifiers() & Qt::ControlModifier ? " ctrl" : ""));
+  }
+  void enterEvent(QEnterEvent* e) override {
+    calls.append(QStringLiteral("enter %1,%2").arg(e->position().x()).arg(e->position().y()));
+  }
+  void leaveEvent(QEvent*) override { calls.append("leave"); }
+
+ private:
+  void Record(const char* what, QMouseEvent* e) {
+    calls.append(QStringLiteral("%1 %2,%3 buttons %4%5")
+                     .arg(QLatin1String(what))
+                     .arg(e->position().x())
+                     .arg(e->position().y())
+                     .arg(int(e->buttons()))
+                     .arg(e->modifiers() & Qt::ShiftModifier ? " shift" : ""));
+  }
+};
+
 }  // namespace
+
+TEST_F(WidgetKit, StraightInputDeliversWhatItSays) {
+  TRecorder recorder;
+  EXPECT_TRUE(Drag(&recorder, QPointF(0, 0), QPointF(8, 4), Qt::LeftButton, 2, Qt::ShiftModifier));
+  EXPECT_TRUE(Move(&recorder, QPointF(3, 3)));
+  EXPECT_TRUE(Wheel(&recorder, QPointF(1, 1), -2, Qt::ControlModifier));
+  EXPECT_TRUE(Enter(&recorder, QPointF(2, 5)));
+  EXPECT_TRUE(Leave(&recorder));
+  EXPECT_FALSE(Key(&recorder, Qt::Key_Escape));  // QWidget passes keys on
+  EXPECT_EQ(recorder.calls,
+            QStringList({"press 0,0 buttons 1 shift", "move 4,2 buttons 1 shift",
+                         "move 8,4 buttons 1 shift", "release 8,4 buttons 0 shift",
+                         "move 3,3 buttons 0", "wheel -240 ctrl", "enter 2,5", "leave"}));
+}
 
 TEST_F(WidgetKit, EnvironmentIsEnglishCAndTheDefaultFont) {
   EXPECT_EQ(Tr("marks.color.none"), "None");

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "core/Clock.h"
+#include "tests/support/LoaderTestKit.h"
 #include "tests/support/QtPrint.h"
 
 namespace {
@@ -121,4 +122,16 @@ TEST(ClockTimer, TimersOfAManualClockEndWithIt) {
   TManualClock later;
   later.Advance(100);
   EXPECT_EQ(count, 0);
+}
+
+TEST(ClockTimer, WithoutAManualClockItRunsOnTheEventLoop) {
+  TClockTimer timer;
+  timer.SetInterval(0);
+  timer.SetSingleShot(true);
+  int count = 0;
+  timer.OnTimeout = [&] { ++count; };
+  timer.Start();
+  EXPECT_TRUE(timer.IsActive());
+  EXPECT_TRUE(ProcessEventsUntil([&] { return count == 1; }));
+  EXPECT_FALSE(timer.IsActive());
 }
