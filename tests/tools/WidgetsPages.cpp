@@ -3,6 +3,7 @@
 const std::vector<TWidgetsPage>& WidgetsPages() {
   static const std::vector<TWidgetsPage> pages = {
       {"controls", MakeControlsPage},
+      {"editing", MakeEditingPage},
   };
   return pages;
 }

@@ -16,6 +16,7 @@ struct TWidgetsPage {
 };
 
 QWidget* MakeControlsPage(const TWidgetsLog& log);
+QWidget* MakeEditingPage(const TWidgetsLog& log);
 
 // Every page, in the order of the window's tabs.
 const std::vector<TWidgetsPage>& WidgetsPages();
