@@ -247,12 +247,6 @@ class TPopupsDemo : public QWidget {
   QString fTarget = QStringLiteral("g");
 };
 
-QLabel* Heading(const QString& text) {
-  auto* label = new QLabel(text);
-  label->setStyleSheet(QStringLiteral("color: #9a9a9a; padding-top: 10px;"));
-  return label;
-}
-
 QWidget* ButtonsRow(const TWidgetsLog& log) {
   auto* row = new QWidget;
   auto* layout = new QHBoxLayout(row);

@@ -15,12 +15,6 @@
 
 namespace {
 
-QLabel* Heading(const QString& text) {
-  auto* label = new QLabel(text);
-  label->setStyleSheet(QStringLiteral("color: #9a9a9a; padding-top: 10px;"));
-  return label;
-}
-
 quint32 Argb(double r, double g, double b) {
   const auto channel = [](double v) { return quint32(std::nearbyint(v * 255)); };
   return 0xFF000000 | channel(r) << 16 | channel(g) << 8 | channel(b);

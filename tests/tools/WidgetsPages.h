@@ -4,6 +4,7 @@
 #include <functional>
 #include <vector>
 
+class QLabel;
 class QWidget;
 
 // The pages of the widgets developer window. A page shows controls and reports what they do
@@ -14,6 +15,9 @@ struct TWidgetsPage {
   const char* Name;
   std::function<QWidget*(const TWidgetsLog& log)> Make;
 };
+
+// A section title of a page.
+QLabel* Heading(const QString& text);
 
 QWidget* MakeControlsPage(const TWidgetsLog& log);
 QWidget* MakeEditingPage(const TWidgetsLog& log);
