@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/Grain.h"
+#include "engine/LookRowsAvx2.h"
 
 namespace {
 
@@ -195,7 +196,10 @@ TDevelopLook::TDevelopLook(const TLookSettings& s) : fTables(&LumTables()) {
   fMixerSettings = s.Mixer;
   fGradeSettings = s.Grade;
   if (!MixerIsDefault(s.Mixer)) fMixer.emplace(s.Mixer);
-  if (!GradeIsDefault(s.Grade)) fGrade.emplace(s.Grade);
+  if (!GradeIsDefault(s.Grade)) {
+    fGrade.emplace(s.Grade);
+    fGradeBlock = GradeGpuParams(s.Grade);
+  }
   fStages = fTone || fColor || fLumaCurve || fChannelCurves || fMixer || fGrade;
 }
 
@@ -257,29 +261,38 @@ void TDevelopLook::ProcessRow(const float* x, const float* y, float* r, float* g
     }
   }
   const TLumTables& tables = *fTables;
-  if (fTone)
-    EachPixel(r, g, b, count,
-              [&](float& pr, float& pg, float& pb, int) { ApplyLuma(tables, fLut, pr, pg, pb); });
+  const bool avx2 = LookRowsAvx2();
+  // The wide kernels do the leading pixels, the scalar loops the rest.
+  const auto luma = [&](const TLut& table) {
+    const int done = avx2 ? ApplyLumaRowAvx2(tables, table, r, g, b, count) : 0;
+    EachPixel(r + done, g + done, b + done, count - done,
+              [&](float& pr, float& pg, float& pb, int) { ApplyLuma(tables, table, pr, pg, pb); });
+  };
+  if (fTone) luma(fLut);
   if (fColor) {
     const float saturation = fSaturation, vibrance = fVibrance;
-    EachPixel(r, g, b, count, [=](float& pr, float& pg, float& pb, int) {
-      SaturationVibrance(saturation, vibrance, pr, pg, pb);
-    });
+    const int done = avx2 ? SaturationVibranceRowAvx2(saturation, vibrance, r, g, b, count) : 0;
+    EachPixel(r + done, g + done, b + done, count - done,
+              [=](float& pr, float& pg, float& pb, int) {
+                SaturationVibrance(saturation, vibrance, pr, pg, pb);
+              });
   }
-  if (fLumaCurve)
-    EachPixel(r, g, b, count, [&](float& pr, float& pg, float& pb, int) {
-      ApplyLuma(tables, fLumaLut, pr, pg, pb);
-    });
-  if (fChannelCurves)
-    EachPixel(r, g, b, count, [&](float& pr, float& pg, float& pb, int) {
-      ChannelCurves(tables, fChannelLut, pr, pg, pb);
-    });
+  if (fLumaCurve) luma(fLumaLut);
+  if (fChannelCurves) {
+    const int done = avx2 ? ChannelCurvesRowAvx2(tables, fChannelLut, r, g, b, count) : 0;
+    EachPixel(r + done, g + done, b + done, count - done,
+              [&](float& pr, float& pg, float& pb, int) {
+                ChannelCurves(tables, fChannelLut, pr, pg, pb);
+              });
+  }
   if (fMixer)
     EachPixel(r, g, b, count,
               [&](float& pr, float& pg, float& pb, int) { fMixer->Process(tables, pr, pg, pb); });
-  if (fGrade)
-    EachPixel(r, g, b, count,
+  if (fGrade) {
+    const int done = avx2 ? GradeRowAvx2(tables, fGradeBlock, r, g, b, count) : 0;
+    EachPixel(r + done, g + done, b + done, count - done,
               [&](float& pr, float& pg, float& pb, int) { fGrade->Process(tables, pr, pg, pb); });
+  }
   if (fGrain)
     EachPixel(r, g, b, count, [&](float& pr, float& pg, float& pb, int k) {
       GrainApply(tables, pr, pg, pb, x[k], y[k], fGrainAmp, fGrainCell, viewZoom);

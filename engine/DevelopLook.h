@@ -103,6 +103,7 @@ class TDevelopLook final : public TLook, public TGpuLook {
   std::array<TLut, 3> fChannelLut;
   std::optional<TMixerStage> fMixer;  // none when default
   std::optional<TGradeStage> fGrade;
+  TGradeGpuBlock fGradeBlock{};  // the grading stage's numbers, for the wide row kernel
   TMixerSettings fMixerSettings;
   TGradeSettings fGradeSettings;
 };

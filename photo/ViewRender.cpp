@@ -6,6 +6,10 @@
 
 #include "engine/ParallelRows.h"
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 const std::array<quint8, GammaSize + 1> GGamma = [] {
   std::array<quint8, GammaSize + 1> table{};
   for (int j = 0; j <= GammaSize; ++j) {
@@ -29,18 +33,17 @@ inline float RoundEven(float v) {  // 0 <= v < 2^23
   return (v + big) - big;
 }
 
-// A linear value to its 8-bit sRGB code; NaN reads as 0, so it never indexes the table.
-inline quint32 Encode(float v) {
-  if (!(v > 0)) return 0;
-  if (v >= 1) return 255;
-  return GGamma[size_t(RoundEven(v * float(GammaSize)))];
+// The entry of GGamma for a linear value: 0 or less (and NaN) read entry 0, 1 or more the last
+// entry, so no value indexes outside the table.
+inline int GammaIndex(float v) {
+  v = v > 0 ? v : 0;
+  v = v < 1 ? v : 1;
+  return int(RoundEven(v * float(GammaSize)));
 }
 
-inline quint32 ToPixel(float r, float g, float b) {
-  const auto row = [r, g, b](int i) {
-    return float(double(GMatrix[i][0]) * r + double(GMatrix[i][1]) * g + double(GMatrix[i][2]) * b);
-  };
-  return 0xFF000000u | Encode(row(0)) << 16 | Encode(row(1)) << 8 | Encode(row(2));
+// One output channel: a row of GMatrix times the colour, the sum formed in double.
+inline float MatrixRow(int i, float r, float g, float b) {
+  return float(double(GMatrix[i][0]) * r + double(GMatrix[i][1]) * g + double(GMatrix[i][2]) * b);
 }
 
 // The two level pixels a position reads along one axis and the second one's weight in 1/256.
@@ -89,14 +92,24 @@ struct TView {
   double NativeX(int i) const { return (i + 0.5 - OriginX) / Zoom; }
   double NativeY(int j) const { return (j + 0.5 - OriginY) / Zoom; }
 
-  // Integer bilinear blend of the four taps, truncating, into values 0..1.
-  void Sample(const TTap& tx, const TTap& ty, float& r, float& g, float& b) const {
+  // The two rows a position reads, and the second one's weight.
+  struct TRows {
+    const quint16* Row0;
+    const quint16* Row1;
+    quint32 W;
+  };
+  TRows RowsOf(const TTap& ty) const {
     const size_t stride = size_t(LevelW) * 3;
-    const quint16* p00 = Pixels + size_t(ty.I0) * stride + size_t(tx.I0) * 3;
-    const quint16* p01 = Pixels + size_t(ty.I0) * stride + size_t(tx.I1) * 3;
-    const quint16* p10 = Pixels + size_t(ty.I1) * stride + size_t(tx.I0) * 3;
-    const quint16* p11 = Pixels + size_t(ty.I1) * stride + size_t(tx.I1) * 3;
-    const quint32 wx = quint32(tx.W), wy = quint32(ty.W);
+    return {Pixels + size_t(ty.I0) * stride, Pixels + size_t(ty.I1) * stride, quint32(ty.W)};
+  }
+
+  // Integer bilinear blend of the four taps, truncating, into values 0..1.
+  static void Sample(const TRows& rows, const TTap& tx, float& r, float& g, float& b) {
+    const quint16* p00 = rows.Row0 + size_t(tx.I0) * 3;
+    const quint16* p01 = rows.Row0 + size_t(tx.I1) * 3;
+    const quint16* p10 = rows.Row1 + size_t(tx.I0) * 3;
+    const quint16* p11 = rows.Row1 + size_t(tx.I1) * 3;
+    const quint32 wx = quint32(tx.W), wy = rows.W;
     const auto blend = [&](int c) {
       const quint32 top = (p00[c] * (256 - wx) + p01[c] * wx) / 256;
       const quint32 bottom = (p10[c] * (256 - wx) + p11[c] * wx) / 256;
@@ -108,26 +121,113 @@ struct TView {
   }
 };
 
+#ifdef __SSE2__
+// The 32-bit lanes of v (each below 65536) times w (at most 256, in the even 16-bit lanes, 0 in the
+// odd ones): low and high halves of the 16-bit products joined.
+inline __m128i MulLanes(__m128i v, __m128i w) {
+  return _mm_add_epi32(_mm_mullo_epi16(v, w), _mm_slli_epi32(_mm_mulhi_epu16(v, w), 16));
+}
+
+// (a * (256 - w) + b * w) / 256 per 32-bit lane, with wa = 256 - w and wb = w as MulLanes wants.
+inline __m128i BlendLanes(__m128i a, __m128i b, __m128i wa, __m128i wb) {
+  return _mm_srli_epi32(_mm_add_epi32(MulLanes(a, wa), MulLanes(b, wb)), 8);
+}
+
+// A pixel's three samples in the low three 32-bit lanes. Reads 8 bytes: callers keep the last
+// pixel of the image out.
+inline __m128i LoadPixel(const quint16* p) {
+  return _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)),
+                            _mm_setzero_si128());
+}
+#endif
+
+// Samples a row of n pixels through their column taps, as TView::Sample does one.
+void SampleRow(const TView::TRows& rows, const TTap* taps, int n, int levelW, float* r, float* g,
+               float* b) {
+  int k = 0;
+#ifdef __SSE2__
+  const __m128i wy = _mm_set1_epi32(int(rows.W)), wy0 = _mm_set1_epi32(int(256 - rows.W));
+  const __m128 scale = _mm_set1_ps(1.0f / 65535);
+  alignas(16) float lanes[4];
+  for (; k < n; ++k) {
+    const TTap& t = taps[k];
+    if (t.I0 >= levelW - 1 || t.I1 >= levelW - 1) break;  // the last column reads scalar
+    const __m128i wx = _mm_set1_epi32(t.W), wx0 = _mm_set1_epi32(256 - t.W);
+    const __m128i top = BlendLanes(LoadPixel(rows.Row0 + size_t(t.I0) * 3),
+                                   LoadPixel(rows.Row0 + size_t(t.I1) * 3), wx0, wx);
+    const __m128i bottom = BlendLanes(LoadPixel(rows.Row1 + size_t(t.I0) * 3),
+                                      LoadPixel(rows.Row1 + size_t(t.I1) * 3), wx0, wx);
+    _mm_store_ps(lanes, _mm_mul_ps(_mm_cvtepi32_ps(BlendLanes(top, bottom, wy0, wy)), scale));
+    r[k] = lanes[0];
+    g[k] = lanes[1];
+    b[k] = lanes[2];
+  }
+#endif
+  for (; k < n; ++k)
+    TView::Sample(rows, taps[k], r[k], g[k], b[k]);
+}
+
 // One range's working rows, so that no row allocates.
 struct TRowScratch {
-  explicit TRowScratch(int width)
-      : X(size_t(width)),
-        Y(size_t(width)),
-        R(size_t(width)),
-        G(size_t(width)),
-        B(size_t(width)),
-        Columns(size_t(width)) {}
+  explicit TRowScratch(int width) {
+    for (std::vector<float>* v : {&X, &Y, &R, &G, &B})
+      v->resize(size_t(width));
+    for (std::vector<int>* v : {&IndexR, &IndexG, &IndexB, &Columns})
+      v->resize(size_t(width));
+  }
   std::vector<float> X, Y, R, G, B;
+  std::vector<int> IndexR, IndexG, IndexB;  // into GGamma
   std::vector<int> Columns;
 };
+
+// GGamma entries of the n pixels, channel by channel. SSE2 is part of every x86-64 processor; it
+// does four pixels at a time with the very operations of the scalar form (products and sums in
+// double, the clamps as max and min, which pass no NaN on), so both give the same entries.
+void GammaIndices(const float* r, const float* g, const float* b, int n, int* ir, int* ig,
+                  int* ib) {
+  int k = 0;
+#ifdef __SSE2__
+  const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1), steps = _mm_set1_ps(GammaSize);
+  const __m128 big = _mm_set1_ps(8388608.0f);
+  int* out[3] = {ir, ig, ib};
+  for (; k + 4 <= n; k += 4) {
+    const __m128 fr = _mm_loadu_ps(r + k), fg = _mm_loadu_ps(g + k), fb = _mm_loadu_ps(b + k);
+    const __m128d r0 = _mm_cvtps_pd(fr), r1 = _mm_cvtps_pd(_mm_movehl_ps(fr, fr));
+    const __m128d g0 = _mm_cvtps_pd(fg), g1 = _mm_cvtps_pd(_mm_movehl_ps(fg, fg));
+    const __m128d b0 = _mm_cvtps_pd(fb), b1 = _mm_cvtps_pd(_mm_movehl_ps(fb, fb));
+    for (int i = 0; i < 3; ++i) {
+      const __m128d m0 = _mm_set1_pd(GMatrix[i][0]), m1 = _mm_set1_pd(GMatrix[i][1]),
+                    m2 = _mm_set1_pd(GMatrix[i][2]);
+      const auto row = [&](__m128d cr, __m128d cg, __m128d cb) {
+        return _mm_cvtpd_ps(
+            _mm_add_pd(_mm_add_pd(_mm_mul_pd(m0, cr), _mm_mul_pd(m1, cg)), _mm_mul_pd(m2, cb)));
+      };
+      __m128 v = _mm_movelh_ps(row(r0, g0, b0), row(r1, g1, b1));
+      v = _mm_min_ps(_mm_max_ps(v, zero), one);
+      v = _mm_sub_ps(_mm_add_ps(_mm_mul_ps(v, steps), big), big);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out[i] + k), _mm_cvttps_epi32(v));
+    }
+  }
+#endif
+  for (; k < n; ++k) {
+    ir[k] = GammaIndex(MatrixRow(0, r[k], g[k], b[k]));
+    ig[k] = GammaIndex(MatrixRow(1, r[k], g[k], b[k]));
+    ib[k] = GammaIndex(MatrixRow(2, r[k], g[k], b[k]));
+  }
+}
 
 // Develops the n gathered pixels and writes them to their columns.
 void FinishRow(const TView& view, TRowScratch& s, int n, quint32* out) {
   if (view.Look && n > 0)
     view.Look->ProcessRow(s.X.data(), s.Y.data(), s.R.data(), s.G.data(), s.B.data(), n,
                           view.ViewZoom);
+  const int *ir = s.IndexR.data(), *ig = s.IndexG.data(), *ib = s.IndexB.data();
+  GammaIndices(s.R.data(), s.G.data(), s.B.data(), n, s.IndexR.data(), s.IndexG.data(),
+               s.IndexB.data());
+  const quint8* gamma = GGamma.data();
   for (int k = 0; k < n; ++k)
-    out[s.Columns[size_t(k)]] = ToPixel(s.R[size_t(k)], s.G[size_t(k)], s.B[size_t(k)]);
+    out[s.Columns[size_t(k)]] =
+        0xFF000000u | quint32(gamma[ir[k]]) << 16 | quint32(gamma[ig[k]]) << 8 | gamma[ib[k]];
 }
 
 // True when the call draws only background: no pixels, no native size or no usable zoom.
@@ -211,12 +311,11 @@ void RenderLinearView(const ILinearImage& source, double zoom, double originX, d
       FillPixels(out, colStart, view.Back);
       FillPixels(out + colEnd, destW - colEnd, view.Back);
       const double ny = view.NativeY(j);
-      const TTap row = MakeTap(ny * view.ScaleY, view.LevelH, view.Nearest);
+      const TView::TRows rows = view.RowsOf(MakeTap(ny * view.ScaleY, view.LevelH, view.Nearest));
       const int n = colEnd - colStart;
       std::fill_n(s.Y.begin(), n, float(ny));
-      for (int k = 0; k < n; ++k)
-        view.Sample(columns[size_t(colStart + k)], row, s.R[size_t(k)], s.G[size_t(k)],
-                    s.B[size_t(k)]);
+      const TTap* taps = columns.data() + colStart;
+      SampleRow(rows, taps, n, view.LevelW, s.R.data(), s.G.data(), s.B.data());
       FinishRow(view, s, n, out);
     }
   });
@@ -251,8 +350,8 @@ void RenderGeometryView(const ILinearImage& source, double zoom, double originX,
         // the photo samples its edge. Written so that NaN is outside too.
         if (!(sx >= -0.5 && sy >= -0.5 && sx <= nativeW + 0.5 && sy <= nativeH + 0.5)) continue;
         const size_t k = size_t(n++);
-        view.Sample(MakeTap(sx * view.ScaleX, view.LevelW, view.Nearest),
-                    MakeTap(sy * view.ScaleY, view.LevelH, view.Nearest), s.R[k], s.G[k], s.B[k]);
+        TView::Sample(view.RowsOf(MakeTap(sy * view.ScaleY, view.LevelH, view.Nearest)),
+                      MakeTap(sx * view.ScaleX, view.LevelW, view.Nearest), s.R[k], s.G[k], s.B[k]);
         s.X[k] = float(sx);
         s.Y[k] = float(sy);
         s.Columns[k] = i;

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <array>
+
+#include "engine/ColorGrade.h"
+#include "engine/DevelopLook.h"
+
+// Row kernels of the develop look for processors with AVX2, chosen at run time. Eight pixels at a
+// time through the very single- and double-precision operations of the scalar steps, in the same
+// order (no fused multiply-adds), so every pixel comes out bit for bit as the scalar step gives it.
+// Each kernel does the leading multiple of eight pixels and answers how many it did; the caller's
+// scalar loop does the rest.
+
+// True when the processor runs these kernels.
+bool LookRowsAvx2();
+
+// ApplyLuma through the table.
+int ApplyLumaRowAvx2(const TLumTables& tables, const TLut& table, float* r, float* g, float* b,
+                     int count);
+// Each channel through its table on the perceptual scale, negatives as 0.
+int ChannelCurvesRowAvx2(const TLumTables& tables, const std::array<TLut, 3>& luts, float* r,
+                         float* g, float* b, int count);
+// Saturation and vibrance.
+int SaturationVibranceRowAvx2(float saturation, float vibrance, float* r, float* g, float* b,
+                              int count);
+// Colour grading with the stage's block (GradeGpuParams).
+int GradeRowAvx2(const TLumTables& tables, const TGradeGpuBlock& block, float* r, float* g,
+                 float* b, int count);
