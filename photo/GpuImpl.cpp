@@ -493,8 +493,8 @@ bool TGpuImpl::Frame(const ILinearImage& source, double zoom, double originX, do
     fReason = grTooMuch;
     return false;
   }
-  if (source->NativeWidth() <= 0 || source->NativeHeight() <= 0 || source->Width() <= 0 ||
-      source->Height() <= 0) {
+  // A level of no height is refused with the sizes the card cannot take, below.
+  if (source->NativeWidth() <= 0 || source->NativeHeight() <= 0 || source->Width() <= 0) {
     fReason = grError;
     return false;
   }

@@ -196,6 +196,8 @@ TEST(GpuRenderer, RefusedFramesWriteNothingAndSayWhy) {
       {"a destination 16385 wide", Flat(4, 4), 1, 16385, nullptr, nullptr, grTooMuch},
       {"zoom 0", Flat(4, 4), 0, 8, nullptr, nullptr, grTooMuch},
       {"no native size", TLinearImage::Create(4, 4, 0, 4), 1, 8, nullptr, nullptr, grError},
+      {"a level of no width", TLinearImage::Create(0, 4, 4, 4), 1, 8, nullptr, nullptr, grError},
+      {"a level of no height", TLinearImage::Create(4, 0, 4, 4), 1, 8, nullptr, nullptr, grTooMuch},
       {"a look without a description", Flat(4, 4), 1, 8, std::make_shared<TPlainLook>(), nullptr,
        grError},
       {"a look refused for its masks, before the geometry", Flat(4, 4), 1, 8, tooManyMasks,
