@@ -293,10 +293,14 @@ void TDevelopLook::ProcessRow(const float* x, const float* y, float* r, float* g
     EachPixel(r + done, g + done, b + done, count - done,
               [&](float& pr, float& pg, float& pb, int) { fGrade->Process(tables, pr, pg, pb); });
   }
-  if (fGrain)
-    EachPixel(r, g, b, count, [&](float& pr, float& pg, float& pb, int k) {
-      GrainApply(tables, pr, pg, pb, x[k], y[k], fGrainAmp, fGrainCell, viewZoom);
-    });
+  if (fGrain) {
+    const int done =
+        avx2 ? GrainRowAvx2(tables, x, y, r, g, b, count, fGrainAmp, fGrainCell, viewZoom) : 0;
+    EachPixel(
+        r + done, g + done, b + done, count - done, [&](float& pr, float& pg, float& pb, int k) {
+          GrainApply(tables, pr, pg, pb, x[done + k], y[done + k], fGrainAmp, fGrainCell, viewZoom);
+        });
+  }
 }
 
 bool TDevelopLook::GpuDescribe(TGpuLookDesc& desc) const {

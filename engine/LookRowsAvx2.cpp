@@ -1,5 +1,7 @@
 #include "engine/LookRowsAvx2.h"
 
+#include <algorithm>
+
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 #define KELVO_AVX2 __attribute__((target("avx2")))
@@ -80,6 +82,35 @@ KELVO_AVX2 inline TVec SmoothStep(TVec t) {
 // a + b * c
 KELVO_AVX2 inline TVec AddProduct(TVec a, TVec b, TVec c) {
   return _mm256_add_ps(a, _mm256_mul_ps(b, c));
+}
+
+// GrainHash of eight cells.
+KELVO_AVX2 inline TVec Hash(__m256i ix, __m256i iy) {
+  __m256i h = _mm256_add_epi32(_mm256_mullo_epi32(ix, _mm256_set1_epi32(374761393)),
+                               _mm256_mullo_epi32(iy, _mm256_set1_epi32(668265263)));
+  h = _mm256_xor_si256(h, _mm256_srli_epi32(h, 13));
+  h = _mm256_mullo_epi32(h, _mm256_set1_epi32(1274126177));
+  h = _mm256_xor_si256(h, _mm256_srli_epi32(h, 16));
+  h = _mm256_and_si256(h, _mm256_set1_epi32(0xFFFFFF));
+  const __m256d scale = _mm256_set1_pd(1 / 8388607.5), one = _mm256_set1_pd(1);
+  const __m256d lo =
+      _mm256_sub_pd(_mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(h)), scale), one);
+  const __m256d hi =
+      _mm256_sub_pd(_mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_extracti128_si256(h, 1)), scale), one);
+  return _mm256_set_m128(_mm256_cvtpd_ps(hi), _mm256_cvtpd_ps(lo));
+}
+
+// The grid cell below q and q's place in it, as GrainApply floors: truncation, one less where that
+// rounded up, and the sign of q kept on a zero.
+KELVO_AVX2 inline void Floor(TVec q, __m256i& index, TVec& fraction) {
+  const __m256i t = _mm256_cvttps_epi32(q);
+  const TVec ft = _mm256_cvtepi32_ps(t);
+  const TVec up = _mm256_cmp_ps(ft, q, _CMP_GT_OQ);
+  const TVec sign = _mm256_set1_ps(-0.0f);
+  const TVec kept = _mm256_or_ps(_mm256_andnot_ps(sign, ft), _mm256_and_ps(sign, q));
+  const __m256i less = _mm256_sub_epi32(t, _mm256_set1_epi32(1));
+  index = _mm256_castps_si256(Select(up, _mm256_castsi256_ps(less), _mm256_castsi256_ps(t)));
+  fraction = _mm256_sub_ps(q, Select(up, _mm256_cvtepi32_ps(less), kept));
 }
 
 // ((s q0 + m q1) + h q2) + q3: the zones' share of a grading value.
@@ -199,6 +230,55 @@ KELVO_AVX2 int GradeRowAvx2(const TLumTables& tables, const TGradeGpuBlock& bloc
   return k;
 }
 
+KELVO_AVX2 int GrainRowAvx2(const TLumTables& tables, const float* x, const float* y, float* r,
+                            float* g, float* b, int count, float amp, float cell, float zoom) {
+  if (!(amp > 0)) return count;  // no grain on any pixel
+  // The same per-row scale as GrainApply's.
+  float scale = std::min(cell * zoom, 1.0f);
+  if (!(scale > 0)) scale = 0;
+  const TVec ampScale = _mm256_set1_ps(amp * scale), cells = _mm256_set1_ps(cell);
+  const TVec one = _mm256_set1_ps(1), sign = _mm256_set1_ps(-0.0f);
+  const TVec farthest = _mm256_set1_ps(2.0e9f);
+  const __m256i step = _mm256_set1_epi32(1);
+  int k = 0;
+  for (; k + 8 <= count; k += 8) {
+    const TVec vr = _mm256_loadu_ps(r + k), vg = _mm256_loadu_ps(g + k),
+               vb = _mm256_loadu_ps(b + k);
+    const TVec y0 = Luminance(vr, vg, vb);
+    const TVec qx = _mm256_div_ps(_mm256_loadu_ps(x + k), cells);
+    const TVec qy = _mm256_div_ps(_mm256_loadu_ps(y + k), cells);
+    // Dark pixels and positions off the grid (NaN among them) keep their values.
+    const TVec apply = _mm256_and_ps(
+        _mm256_cmp_ps(y0, _mm256_set1_ps(1e-5f), _CMP_GT_OQ),
+        _mm256_and_ps(_mm256_cmp_ps(_mm256_andnot_ps(sign, qx), farthest, _CMP_LT_OQ),
+                      _mm256_cmp_ps(_mm256_andnot_ps(sign, qy), farthest, _CMP_LT_OQ)));
+    if (_mm256_testz_ps(apply, apply)) continue;
+    __m256i ix, iy;
+    TVec sx, sy;
+    Floor(_mm256_and_ps(apply, qx), ix, sx);
+    Floor(_mm256_and_ps(apply, qy), iy, sy);
+    const TVec fx = SmoothStep(sx), fy = SmoothStep(sy);
+    const TVec gx = _mm256_sub_ps(one, fx), gy = _mm256_sub_ps(one, fy);
+    const __m256i ix1 = _mm256_add_epi32(ix, step), iy1 = _mm256_add_epi32(iy, step);
+    const TVec top =
+        _mm256_add_ps(_mm256_mul_ps(Hash(ix, iy), gx), _mm256_mul_ps(Hash(ix1, iy), fx));
+    const TVec bottom =
+        _mm256_add_ps(_mm256_mul_ps(Hash(ix, iy1), gx), _mm256_mul_ps(Hash(ix1, iy1), fx));
+    const TVec noise = _mm256_add_ps(_mm256_mul_ps(top, gy), _mm256_mul_ps(bottom, fy));
+    const TVec v = Encode(tables, y0);
+    const TVec w =
+        _mm256_add_ps(_mm256_mul_ps(_mm256_mul_ps(_mm256_set1_ps(2.8f), v), _mm256_sub_ps(one, v)),
+                      _mm256_set1_ps(0.3f));
+    const TVec v2 = _mm256_max_ps(
+        _mm256_add_ps(v, _mm256_mul_ps(_mm256_mul_ps(ampScale, noise), w)), _mm256_setzero_ps());
+    const TVec gain = _mm256_div_ps(Decode(tables, v2), y0);
+    _mm256_storeu_ps(r + k, Select(apply, _mm256_mul_ps(vr, gain), vr));
+    _mm256_storeu_ps(g + k, Select(apply, _mm256_mul_ps(vg, gain), vg));
+    _mm256_storeu_ps(b + k, Select(apply, _mm256_mul_ps(vb, gain), vb));
+  }
+  return k;
+}
+
 #else
 
 bool LookRowsAvx2() {
@@ -219,6 +299,11 @@ int SaturationVibranceRowAvx2(float, float, float*, float*, float*, int) {
 }
 
 int GradeRowAvx2(const TLumTables&, const TGradeGpuBlock&, float*, float*, float*, int) {
+  return 0;
+}
+
+int GrainRowAvx2(const TLumTables&, const float*, const float*, float*, float*, float*, int, float,
+                 float, float) {
   return 0;
 }
 

@@ -26,3 +26,6 @@ int SaturationVibranceRowAvx2(float saturation, float vibrance, float* r, float*
 // Colour grading with the stage's block (GradeGpuParams).
 int GradeRowAvx2(const TLumTables& tables, const TGradeGpuBlock& block, float* r, float* g,
                  float* b, int count);
+// Film grain (GrainApply) at native positions (x[k], y[k]).
+int GrainRowAvx2(const TLumTables& tables, const float* x, const float* y, float* r, float* g,
+                 float* b, int count, float amp, float cell, float zoom);

@@ -225,18 +225,30 @@ TEST(ViewRender, EncodesGreysThroughTheSrgbCurve) {
   EXPECT_EQ(GGamma[GammaSize], 255);
 }
 
-TEST(ViewRender, ALookGivingNanOrHugeValuesEncodesAsTheEnds) {
-  class TWild final : public TLook {
+// Whatever a look gives, every pixel encodes as the reference encodes it: the special values
+// across a row wide enough for the vector path and its scalar tail.
+TEST(ViewRender, EncodesEveryValueALookGivesAsTheReference) {
+  static const float specials[] = {
+      std::nanf(""), -std::nanf(""), INFINITY, -INFINITY,   1e30f,      -1e30f,     0,    -0.0f,
+      1e-40f,        -1e-40f,        1,        0.99999994f, 1.0000001f, 0.0031308f, 0.5f, 2,
+      -0.25f};
+  class TSpecials final : public TLook {
    public:
     void Process(float&, float&, float&) const override {}
-    void ProcessAt(float x, float, float& r, float& g, float& b, float) const override {
-      r = g = b = x < 1 ? std::nanf("") : 1e30f;
+    void ProcessAt(float x, float y, float& r, float& g, float& b, float) const override {
+      const size_t n = std::size(specials), i = size_t(x) + size_t(y) * 7;
+      r = specials[i % n], g = specials[(i / 3) % n], b = specials[(i * 5 + 1) % n];
     }
   };
-  TFrame frame(2, 1);
-  frame.Render(Flat(2, 1, 2, 1, 1000, 1000, 1000), 1, 0, 0, std::make_shared<TWild>());
-  EXPECT_EQ(frame.At(0, 0), Grey(0));
-  EXPECT_EQ(frame.At(1, 0), Grey(255));
+  const auto look = std::make_shared<TSpecials>();
+  const ILinearImage source = Flat(23, 19, 23, 19, 1000, 1000, 1000);
+  TFrame frame(23, 19);
+  frame.Render(source, 1, 0, 0, look);
+  const TReference reference;
+  for (int j = 0; j < frame.H; ++j)
+    for (int i = 0; i < frame.W; ++i)
+      ASSERT_EQ(frame.At(i, j), reference.Pixel(*source, 1, 0, 0, i, j, look.get(), nullptr))
+          << i << ", " << j;
 }
 
 TEST(ViewRender, DrawsOnlyBackgroundWithoutAPicture) {
