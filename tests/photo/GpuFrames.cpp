@@ -119,9 +119,11 @@ std::vector<TGpuFrame> GpuFrameTable() {
   add("grading", full, 0.55, 0, 0, Global(grade));
   TLookSettings grain;
   grain.GrainAmount = 60;
-  grain.GrainSize = 70;
+  grain.GrainSize = 70;  // cells of 3.1 native pixels
   add("grain, cells above a display pixel", full, 3, -200.5, -150.5, Global(grain));
-  add("grain, cells below a display pixel", full, 0.55, 0, 0, Global(grain));
+  TLookSettings fineGrain = grain;
+  fineGrain.GrainSize = 10;  // cells of 1.3 native pixels, 0.7 display pixels
+  add("grain, cells below a display pixel", full, 0.55, 0, 0, Global(fineGrain));
   TLookSettings all = tone;
   all.KelvinGain = gains.KelvinGain;
   all.Saturation = color.Saturation;
