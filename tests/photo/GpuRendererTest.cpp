@@ -333,13 +333,20 @@ TEST(GpuRenderer, StepFailuresMakeTheRendererFailedUntilReset) {
   }
 }
 
-TEST(GpuRenderer, LossesAreRetriedAfterADelayAndGiveUpWhenTooMany) {
+// A ready renderer on a clock moved by hand, its steps and notices recorded.
+class GpuRendererLoss : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    notices.Attach(gpu);
+    ReadyOrFail(gpu);
+  }
   TManualClock clock;
-  TWatched w;
-  TSeam& seam = w.Seam;
-  TGpuRenderer& gpu = w.Gpu;
-  TNotices& notices = w.Notices;
-  ReadyOrFail(gpu);
+  TSeam seam;
+  TGpuRenderer gpu{Software(&seam)};
+  TNotices notices;
+};
+
+TEST_F(GpuRendererLoss, LossesAreRetriedAfterADelayAndGiveUpWhenTooMany) {
   const ILinearImage source = Flat(4, 4);
   // A loss from a step, and from the reset status read after a frame and after a refused detail.
   TDetailSettings sharpen = DefaultDetailSettings();
@@ -393,13 +400,7 @@ TEST(GpuRenderer, LossesAreRetriedAfterADelayAndGiveUpWhenTooMany) {
   EXPECT_EQ(std::count(notices.List.begin(), notices.List.end(), gnFailed), 0);
 }
 
-TEST(GpuRenderer, ThreeFailedRetriesGiveUp) {
-  TManualClock clock;
-  TWatched w;
-  TSeam& seam = w.Seam;
-  TGpuRenderer& gpu = w.Gpu;
-  TNotices& notices = w.Notices;
-  ReadyOrFail(gpu);
+TEST_F(GpuRendererLoss, ThreeFailedRetriesGiveUp) {
   seam.Once["map constants"] = Lost;
   EXPECT_FALSE(Draw(gpu, Flat(4, 4)));
   seam.Always["context"] = BadMatch;
