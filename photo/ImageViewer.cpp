@@ -10,7 +10,6 @@
 namespace {
 
 constexpr double ZoomStep = 1.25;
-constexpr double WheelNotch = 120;
 
 int Rounded(double v) {
   return int(std::nearbyint(v));
@@ -344,6 +343,13 @@ Qt::CursorShape HandleCursor(TCropHandle handle) {
 
 }  // namespace
 
+bool TImageViewer::CallOverlay(TOverlayMouseKind kind, QPointF p, bool taken,
+                               Qt::CursorShape& cursor) {
+  cursor = this->cursor().shape();
+  if (OnOverlayMouse) OnOverlayMouse(kind, float(p.x()), float(p.y()), taken, cursor);
+  return taken;
+}
+
 void TImageViewer::mousePressEvent(QMouseEvent* event) {
   Press(event, false);
 }
@@ -357,10 +363,8 @@ void TImageViewer::Press(QMouseEvent* event, bool doubleClick) {
   if (event->button() != Qt::LeftButton || !HasImage()) return;
   const QPointF p = event->position();
   if (fOverlayMode && fLinear && OnOverlayMouse) {
-    bool taken = false;
-    Qt::CursorShape shape = cursor().shape();
-    OnOverlayMouse(omDown, float(p.x()), float(p.y()), taken, shape);
-    if (taken) {
+    Qt::CursorShape shape;
+    if (CallOverlay(omDown, p, false, shape)) {
       // Qt keeps sending this widget the moves and the release of a press it accepted.
       fOverlayDragging = true;
       return;
@@ -394,18 +398,13 @@ void TImageViewer::mouseMoveEvent(QMouseEvent* event) {
   const QPointF p = event->position();
   const double s = DeviceScale();
   if (fOverlayDragging) {
-    if (OnOverlayMouse) {
-      bool taken = true;
-      Qt::CursorShape shape = cursor().shape();
-      OnOverlayMouse(omMove, float(p.x()), float(p.y()), taken, shape);
-    }
+    Qt::CursorShape shape;
+    CallOverlay(omMove, p, true, shape);
     return;
   }
   if (fOverlayMode && fLinear && !fDragging && !fCropDragging && OnOverlayMouse) {
-    bool taken = false;
-    Qt::CursorShape shape = cursor().shape();
-    OnOverlayMouse(omMove, float(p.x()), float(p.y()), taken, shape);
-    if (taken)
+    Qt::CursorShape shape;
+    if (CallOverlay(omMove, p, false, shape))
       setCursor(shape);
     else
       UpdateCursor();
@@ -436,12 +435,8 @@ void TImageViewer::mouseReleaseEvent(QMouseEvent* event) {
   event->accept();
   if (fOverlayDragging) {
     fOverlayDragging = false;
-    if (OnOverlayMouse) {
-      const QPointF p = event->position();
-      bool taken = true;
-      Qt::CursorShape shape = cursor().shape();
-      OnOverlayMouse(omUp, float(p.x()), float(p.y()), taken, shape);
-    }
+    Qt::CursorShape shape;
+    CallOverlay(omUp, event->position(), true, shape);
     return;
   }
   if (fCropDragging) {
@@ -453,14 +448,15 @@ void TImageViewer::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void TImageViewer::wheelEvent(QWheelEvent* event) {
-  const int delta = event->angleDelta().y();
-  if (!HasImage() || delta == 0) {
+  if (!HasImage()) {
     event->ignore();
     return;
   }
+  event->accept();
+  const int notches = fNotches.Add(event);
+  if (notches == 0) return;
   const double s = DeviceScale();
   const QPointF p = event->position();
-  fState.ZoomBy(std::pow(ZoomStep, delta / WheelNotch), p.x() * s, p.y() * s);
+  fState.ZoomBy(std::pow(ZoomStep, notches), p.x() * s, p.y() * s);
   ViewChanged(true);
-  event->accept();
 }

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "core/ClockTimer.h"
+#include "core/WheelNotches.h"
 #include "engine/CropTools.h"
 #include "engine/DetailFilters.h"
 #include "engine/DevelopLook.h"
@@ -171,6 +172,8 @@ class TImageViewer : public QWidget {
 
  private:
   void Press(QMouseEvent* event, bool doubleClick);
+  // The hook with taken preset; what it left in taken, and its cursor (else the current one).
+  bool CallOverlay(TOverlayMouseKind kind, QPointF p, bool taken, Qt::CursorShape& cursor);
   void ReleasePicture();
   // The geometry used for drawing and sizing: fGeometry when it was built for this image's size.
   IGeometry ActiveGeometry() const;
@@ -225,4 +228,5 @@ class TImageViewer : public QWidget {
   QString fFitCaption;
   qint64 fNoteStart = 0;
   bool fNoteActive = false;
+  TWheelNotches fNotches;
 };

@@ -1,4 +1,6 @@
+#include <QCoreApplication>
 #include <QCursor>
+#include <QWheelEvent>
 #include <cmath>
 
 #include "engine/GeometrySettings.h"
@@ -122,6 +124,17 @@ TEST_F(ImageViewer, WheelZoomsAboutThePointerAndStopsAtOneHundredPercent) {
       EXPECT_NEAR(back.x(), at.x(), 1e-6) << c.name;
       EXPECT_NEAR(back.y(), at.y(), 1e-6) << c.name;
     }
+  }
+  // A touchpad's fractions of a notch zoom once they add up to a whole one.
+  TImageViewer* pad = MakeViewer(200, 200);
+  pad->SetImage(Bitmap(1000, 1000), 0);
+  pad->Zoom100();
+  for (double expected : {1.0, 1.25}) {
+    QWheelEvent half(QPointF(100, 100), pad->mapToGlobal(QPointF(100, 100)), QPoint(),
+                     QPoint(0, 60), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(pad, &half);
+    EXPECT_TRUE(half.isAccepted());
+    EXPECT_DOUBLE_EQ(pad->Zoom(), expected);
   }
   TImageViewer* empty = MakeViewer(100, 100);
   EXPECT_FALSE(Wheel(empty, QPointF(50, 50), 1)) << "no picture: the parent gets the wheel";
