@@ -2,6 +2,7 @@
 #include <QCursor>
 #include <QWheelEvent>
 #include <cmath>
+#include <utility>
 
 #include "engine/GeometrySettings.h"
 #include "tests/photo/ViewerKit.h"
@@ -44,6 +45,25 @@ struct THookLog {
       }
     };
   }
+};
+
+// Counts the paints the widget gets once the event loop has run.
+class TPaintCounter : public QObject {
+ public:
+  explicit TPaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+  int Take() {
+    QCoreApplication::processEvents();
+    return std::exchange(fPaints, 0);
+  }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++fPaints;
+    return false;
+  }
+
+ private:
+  int fPaints = 0;
 };
 
 }  // namespace
@@ -159,9 +179,16 @@ TEST_F(ImageViewer, ZoomNoteEndsOnTheFirstTickAfterItsTimeAndTheTimerStops) {
 
 TEST_F(ImageViewer, BusyTurnsTheSpinnerEveryTickAndStopsTheTimer) {
   TImageViewer* v = MakeViewer(200, 200);
+  TPaintCounter paints(v);
   v->SetBusy(true);
   EXPECT_TRUE(v->AnimationRunning());
-  Clock.Advance(TImageViewer::TimerMs * 26);  // 26 ticks of 14 degrees: 364, once past 360
+  EXPECT_EQ(paints.Take(), 1);
+  // Ticks at 33 to 132 ms draw nothing new; from 140 ms each tick repaints.
+  for (int tick = 1; tick <= 6; ++tick) {
+    Clock.Advance(TImageViewer::TimerMs);
+    EXPECT_EQ(paints.Take(), tick >= 5 ? 1 : 0) << tick;
+  }
+  Clock.Advance(TImageViewer::TimerMs * 20);  // 26 ticks of 14 degrees: 364, once past 360
   EXPECT_FLOAT_EQ(v->Angle(), 4);
   v->SetBusy(false);
   EXPECT_FALSE(v->AnimationRunning());
