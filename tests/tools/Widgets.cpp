@@ -39,7 +39,10 @@ int main(int argc, char** argv) {
   parser.addOption({"grab", "Render the page into a PNG file and exit.", "file"});
   parser.addOption({"lang", "Language code (en, it, fr, es, de).", "code", "en"});
   parser.addOption({"click", "Click the window at X,Y before grabbing.", "x,y"});
+  parser.addOption({"catalog", "Catalogue file the library page shows.", "file"});
+  parser.addOption({"photo", "RAW file the library page shows.", "file"});
   parser.process(app);
+  WidgetsOptions() = {parser.value("catalog"), parser.value("photo")};
 
   ApplyTheme();
   QApplication::setFont(DefaultFont(12));

@@ -12,6 +12,12 @@ const std::vector<TWidgetsPage>& WidgetsPages() {
   static const std::vector<TWidgetsPage> pages = {
       {"controls", MakeControlsPage},
       {"editing", MakeEditingPage},
+      {"library", MakeLibraryPage},
   };
   return pages;
+}
+
+TWidgetsOptions& WidgetsOptions() {
+  static TWidgetsOptions options;
+  return options;
 }

@@ -21,6 +21,16 @@ QLabel* Heading(const QString& text);
 
 QWidget* MakeControlsPage(const TWidgetsLog& log);
 QWidget* MakeEditingPage(const TWidgetsLog& log);
+// The folder tree and the information panel of a catalogue and a photo (--catalog, --photo),
+// or of samples made for the page.
+QWidget* MakeLibraryPage(const TWidgetsLog& log);
+
+// Files named on the command line for the pages; empty when not given.
+struct TWidgetsOptions {
+  QString Catalog;
+  QString Photo;
+};
+TWidgetsOptions& WidgetsOptions();
 
 // Every page, in the order of the window's tabs.
 const std::vector<TWidgetsPage>& WidgetsPages();
