@@ -39,6 +39,12 @@ constexpr int EditHeight = 26;
 constexpr int EditTop = 6;  // below the chips
 constexpr int SuggestionsTop = 2;
 
+// Keys the box acts on whatever the text (Backspace only edits or removes a tag, as usual).
+bool IsBoxKey(int key) {
+  return key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape ||
+         key == Qt::Key_Up || key == Qt::Key_Down;
+}
+
 bool HasTag(const QStringList& tags, const QString& tag) {
   return std::any_of(tags.begin(), tags.end(),
                      [&](const QString& t) { return SameTextAscii(t, tag); });
@@ -222,6 +228,11 @@ TTagBox::TTagBox(QWidget* parent) : QWidget(parent) {
   fEdit->installEventFilter(this);
   connect(fEdit, &QLineEdit::textEdited, this, [this] { TextEdited(); });
   fSuggestions = new TTagSuggestions(this);
+  // A press on the list would hand the focus to the nearest focusable ancestor (a scroll area),
+  // which ends the typing and drops the list before the press picks a row: the list passes the
+  // focus to the edit box instead, which has it already.
+  fSuggestions->setFocusPolicy(Qt::ClickFocus);
+  fSuggestions->setFocusProxy(fEdit);
   fSuggestions->hide();
   fSuggestions->OnPick = [this](const QString& tag) { Pick(tag); };
   Relayout();
@@ -397,6 +408,10 @@ void TTagBox::resizeEvent(QResizeEvent*) {
 bool TTagBox::eventFilter(QObject* watched, QEvent* event) {
   if (watched != fEdit) return false;
   switch (event->type()) {
+    case QEvent::ShortcutOverride:
+      // The box's own keys reach it even where a window binds them to a shortcut.
+      if (IsBoxKey(static_cast<QKeyEvent*>(event)->key())) event->accept();
+      return false;
     case QEvent::KeyPress:
       return EditKey(static_cast<QKeyEvent*>(event)->key());
     case QEvent::FocusIn:

@@ -1,5 +1,6 @@
 #include "library/LibraryInfo.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
@@ -296,4 +297,28 @@ TEST_F(LibraryInfo, ItemsStayStackedWhenTheTableOrTheTagsGrow) {
   QApplication::processEvents();
   EXPECT_EQ(y(fInfo->Notes()), notesAt + fInfo->TagBox()->Chips()->height() + 6);
   EXPECT_EQ(y(fInfo->Notes()), y(fInfo->TagBox()) + fInfo->TagBox()->height() + 12 + 16 + 2);
+}
+
+TEST_F(LibraryInfo, TagBoxInsideThePanelKeepsItsFocusAndKeys) {
+  fInfo->SetTagSuggestions({"sea", "sky"});
+  TTagBox* box = fInfo->TagBox();
+  box->Edit()->setFocus();
+  QApplication::processEvents();  // the panel makes room for the list
+  ASSERT_TRUE(box->Suggestions()->isVisible());
+  // A press on the list would otherwise give the focus to the scrolling panel.
+  RoutedClick(box->Suggestions(), QPoint(20, 1 + 22 + 11));
+  EXPECT_EQ(box->Tags(), QStringList({"sky"}));
+  EXPECT_TRUE(box->Edit()->hasFocus());
+  ASSERT_EQ(fLog.size(), 1u);
+  // A window's shortcut on Escape leaves the key to the box.
+  QAction escape(fForm.get());
+  escape.setShortcut(Qt::Key_Escape);
+  fForm->addAction(&escape);
+  int shortcuts = 0;
+  QObject::connect(&escape, &QAction::triggered, [&] { ++shortcuts; });
+  QTest::keyClicks(box->Edit(), "sun");
+  RoutedKey(box->Edit(), Qt::Key_Escape);
+  EXPECT_EQ(box->Edit()->text(), "");
+  EXPECT_EQ(shortcuts, 0);
+  EXPECT_EQ(fLog.size(), 1u);
 }
