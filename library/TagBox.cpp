@@ -68,6 +68,7 @@ TTagChips::TTagChips(QWidget* parent) : QWidget(parent) {
 void TTagChips::SetTags(const QStringList& tags) {
   fTags = tags;
   fHoverCross = -1;
+  unsetCursor();
 }
 
 float TTagChips::Arrange(float width) {
@@ -80,9 +81,11 @@ float TTagChips::Arrange(float width) {
       y += ChipRowPitch;
     }
     const float right = x + chipWidth;
-    fChips.push_back({tag, QRectF(QPointF(x, y), QPointF(right, y + ChipHeight)),
-                      QRectF(QPointF(right - CrossWidth - CrossRightInset, y),
-                             QPointF(right - CrossRightInset, y + ChipHeight))});
+    const QRectF cross(QPointF(right - CrossWidth - CrossRightInset, y),
+                       QPointF(right - CrossRightInset, y + ChipHeight));
+    const float textWidth = float(cross.left()) - x - ChipTextInset;
+    fChips.push_back({tag, QRectF(QPointF(x, y), QPointF(right, y + ChipHeight)), cross,
+                      FitTextLine(tag, std::max(textWidth, 1.0f), FontSize)});
     x = right + ChipGap;
   }
   if (fHoverCross >= int(fChips.size())) fHoverCross = -1;
@@ -129,8 +132,7 @@ void TTagChips::paintEvent(QPaintEvent*) {
     FillRounded(painter, chip.Box, ChipHeight / 2, ColorControl);
     const QRectF textRect(QPointF(chip.Box.left() + ChipTextInset, chip.Box.top()),
                           QPointF(chip.Cross.left(), chip.Box.bottom()));
-    DrawTextLine(painter, textRect, FitTextLine(chip.Tag, float(textRect.width()), FontSize),
-                 FontSize, ColorText);
+    DrawTextLine(painter, textRect, chip.Shown, FontSize, ColorText);
     const QPointF c = chip.Cross.center();
     painter.setPen(
         QPen(QColor::fromRgba(i == fHoverCross ? ColorText : ColorTextDim), CrossStroke));

@@ -19,13 +19,15 @@ class TTagChips : public QWidget {
     QString Tag;
     QRectF Box;
     QRectF Cross;
+    QString Shown;  // the tag fitted between the chip's text inset and its cross
   };
 
   explicit TTagChips(QWidget* parent = nullptr);
 
   // Takes the tags as they are and forgets the hover; the next Arrange places them.
   void SetTags(const QStringList& tags);
-  // Places the chips in rows for the width; gives the height they take (0 without tags).
+  // Places the chips in rows for the width and fits their texts; gives the height they take (0
+  // without tags).
   float Arrange(float width);
   const std::vector<TChipBox>& Chips() const { return fChips; }
   int HoverCross() const { return fHoverCross; }

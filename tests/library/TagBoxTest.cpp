@@ -266,6 +266,21 @@ TEST_F(TagBox, ChipsWrapInRowsOfMeasuredWidth) {
   }
 }
 
+TEST_F(TagBox, ChipTextIsFittedBetweenItsInsetAndItsCross) {
+  const QString longTag(60, 'w');
+  TTagChips chips;
+  chips.SetTags({"beta", longTag});
+  chips.Arrange(150);
+  EXPECT_EQ(chips.Chips()[0].Shown, "beta");
+  const QString shown = chips.Chips()[1].Shown;
+  const float room = 150 - 8 - 19;
+  EXPECT_TRUE(shown.endsWith("…"));
+  EXPECT_LE(LayoutTextWidth(shown, 11.5f), room);
+  EXPECT_GT(LayoutTextWidth(longTag.left(shown.size()) + "…", 11.5f), room);
+  chips.Arrange(20);  // no room at all: the first character stays
+  EXPECT_EQ(chips.Chips()[1].Shown, "w…");
+}
+
 TEST_F(TagBox, BoxStacksChipsEditAndSuggestions) {
   EXPECT_EQ(fBox->height(), 26);
   EXPECT_FALSE(fBox->Chips()->isVisible());
