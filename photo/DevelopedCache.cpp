@@ -1,6 +1,7 @@
 #include "photo/DevelopedCache.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QCryptographicHash>
@@ -38,6 +39,16 @@ bool EncodeJpeg(const QImage& picture, QIODevice& device) {
 
 // Milliseconds from 30 December 1899 to 1 January 1970: the stamp counts from the former.
 constexpr qint64 MsBefore1970 = 2209161600000;
+
+// A file time in milliseconds since 30 December 1899, rounded (halves to even). Read from the
+// system's record directly: a local date-time would go through the C library's time zone state,
+// which the thumbnail workers' LibRaw calls use at the same time.
+qint64 StampTime(const timespec& time) {
+  qint64 ms = qint64(time.tv_sec) * 1000 + time.tv_nsec / 1000000;
+  const long rest = time.tv_nsec % 1000000;
+  if (rest > 500000 || (rest == 500000 && ms % 2 != 0)) ++ms;
+  return ms + MsBefore1970;
+}
 
 QString Md5Hex(const QByteArray& bytes) {
   return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex());
@@ -138,11 +149,10 @@ QString PathHash(const QString& rawPath) {
 
 QString DevelopedFileName(const QString& rawPath, const IEditState& state) {
   if (!state || state->IsEmpty() || rawPath.isEmpty()) return {};
-  const QFileInfo raw(rawPath);
-  if (!raw.exists()) return {};
-  const qint64 time = raw.lastModified().toMSecsSinceEpoch() + MsBefore1970;
-  const QString stamp = EditStamp(state) + u'|' + QString::number(raw.size()) + u'|' +
-                        QString::number(time) + QStringLiteral("|v1");
+  struct stat raw {};
+  if (::stat(QFile::encodeName(rawPath).constData(), &raw) != 0) return {};
+  const QString stamp = EditStamp(state) + u'|' + QString::number(qint64(raw.st_size)) + u'|' +
+                        QString::number(StampTime(raw.st_mtim)) + QStringLiteral("|v1");
   return QDir(CacheFolder())
       .filePath(PathHash(rawPath) + u'-' + Md5Hex(stamp.toUtf8()).left(16) +
                 QStringLiteral(".jpg"));

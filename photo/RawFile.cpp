@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 
 #include "photodata/ByteReaders.h"
 
@@ -45,6 +46,15 @@ int LongSide(const TRawProcessedImage& image) {
     height = image.Height();
   }
   return std::max(width, height);
+}
+
+// LibRaw gives a JPEG thumbnail without EXIF data a header of its own, dated through localtime,
+// whose result the whole process shares: the thumbnail workers and the photo loader make their
+// thumbnails one at a time.
+libraw_processed_image_t* MakeMemThumb(const TLibRawApi& api, libraw_data_t* handle, int* code) {
+  static std::mutex lock;
+  std::lock_guard<std::mutex> guard(lock);
+  return api.libraw_dcraw_make_mem_thumb(handle, code);
 }
 
 }  // namespace
@@ -143,7 +153,7 @@ void TRawFile::ReadMetadata() {
 std::unique_ptr<TRawProcessedImage> TRawFile::ExtractPreview() {
   Check(fApi.libraw_unpack_thumb(fHandle));
   int code = 0;
-  libraw_processed_image_t* image = fApi.libraw_dcraw_make_mem_thumb(fHandle, &code);
+  libraw_processed_image_t* image = MakeMemThumb(fApi, fHandle, &code);
   return TakeImage(image, code);
 }
 
@@ -161,7 +171,7 @@ std::unique_ptr<TRawProcessedImage> TRawFile::ExtractThumbnail(int minSide) {
     if (unpacked == LIBRAW_REQUEST_FOR_NONEXISTENT_THUMBNAIL) break;
     if (unpacked != 0) continue;
     int code = 0;
-    libraw_processed_image_t* raw = fApi.libraw_dcraw_make_mem_thumb(fHandle, &code);
+    libraw_processed_image_t* raw = MakeMemThumb(fApi, fHandle, &code);
     if (!raw) continue;
     std::unique_ptr<TRawProcessedImage> image;
     try {
