@@ -195,7 +195,10 @@ TDevelopLook::TDevelopLook(const TLookSettings& s) : fTables(&LumTables()) {
 
   fMixerSettings = s.Mixer;
   fGradeSettings = s.Grade;
-  if (!MixerIsDefault(s.Mixer)) fMixer.emplace(s.Mixer);
+  if (!MixerIsDefault(s.Mixer)) {
+    fMixer.emplace(s.Mixer);
+    fMixerBlock = MixerGpuParams(s.Mixer);
+  }
   if (!GradeIsDefault(s.Grade)) {
     fGrade.emplace(s.Grade);
     fGradeBlock = GradeGpuParams(s.Grade);
@@ -285,9 +288,11 @@ void TDevelopLook::ProcessRow(const float* x, const float* y, float* r, float* g
                 ChannelCurves(tables, fChannelLut, pr, pg, pb);
               });
   }
-  if (fMixer)
-    EachPixel(r, g, b, count,
+  if (fMixer) {
+    const int done = avx2 ? MixerRowAvx2(tables, fMixerBlock, r, g, b, count) : 0;
+    EachPixel(r + done, g + done, b + done, count - done,
               [&](float& pr, float& pg, float& pb, int) { fMixer->Process(tables, pr, pg, pb); });
+  }
   if (fGrade) {
     const int done = avx2 ? GradeRowAvx2(tables, fGradeBlock, r, g, b, count) : 0;
     EachPixel(r + done, g + done, b + done, count - done,

@@ -103,7 +103,9 @@ class TDevelopLook final : public TLook, public TGpuLook {
   std::array<TLut, 3> fChannelLut;
   std::optional<TMixerStage> fMixer;  // none when default
   std::optional<TGradeStage> fGrade;
-  TGradeGpuBlock fGradeBlock{};  // the grading stage's numbers, for the wide row kernel
+  // The mixer's and grading stage's numbers, for the wide row kernels.
+  TMixerGpuBlock fMixerBlock{};
+  TGradeGpuBlock fGradeBlock{};
   TMixerSettings fMixerSettings;
   TGradeSettings fGradeSettings;
 };

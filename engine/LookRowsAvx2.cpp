@@ -113,6 +113,150 @@ KELVO_AVX2 inline void Floor(TVec q, __m256i& index, TVec& fraction) {
   fraction = _mm256_sub_ps(q, Select(up, _mm256_cvtepi32_ps(less), kept));
 }
 
+KELVO_AVX2 inline __m128 SmoothStep(__m128 t) {
+  return _mm_mul_ps(_mm_mul_ps(t, t), _mm_sub_ps(_mm_set1_ps(3), _mm_mul_ps(_mm_set1_ps(2), t)));
+}
+
+// m x (a, b, c) in single precision, rows summed left to right.
+KELVO_AVX2 inline void MulMatrix(const TMatrix3f& m, TVec a, TVec b, TVec c, TVec& x, TVec& y,
+                                 TVec& z) {
+  TVec* out[3] = {&x, &y, &z};
+  for (int i = 0; i < 3; ++i)
+    *out[i] = AddProduct(AddProduct(_mm256_mul_ps(_mm256_set1_ps(m[size_t(i)][0]), a),
+                                    _mm256_set1_ps(m[size_t(i)][1]), b),
+                         _mm256_set1_ps(m[size_t(i)][2]), c);
+}
+
+// Each band's distance to the next one, the last band's to red at 360 degrees.
+constexpr std::array<double, MixerBandCount> MixerBandWidth = [] {
+  std::array<double, MixerBandCount> w{};
+  for (int k = 0; k < MixerBandCount; ++k)
+    w[size_t(k)] =
+        (k == MixerBandCount - 1 ? 360 : MixerBandHue[size_t(k + 1)]) - MixerBandHue[size_t(k)];
+  return w;
+}();
+
+// Gathers with every lane enabled and a defined source.
+KELVO_AVX2 inline __m256d GatherD(const double* base, __m128i index) {
+  const __m256d all = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
+  return _mm256_mask_i32gather_pd(_mm256_setzero_pd(), base, index, all, 8);
+}
+KELVO_AVX2 inline __m128 GatherF(const float* base, __m128i index) {
+  const __m128 all = _mm_castsi128_ps(_mm_set1_epi32(-1));
+  return _mm_mask_i32gather_ps(_mm_setzero_ps(), base, index, all, 4);
+}
+
+// One of a band's three changes (property 0 hue, 1 saturation, 2 value) between the band at
+// 3 k and the next at 3 n in the block: (1 - t) of the one, t of the other.
+KELVO_AVX2 inline __m128 BandDelta(const TMixerGpuBlock& block, int property, __m128i k3,
+                                   __m128i n3, __m128 t, __m128 t1) {
+  const float* base = block.data() + property;
+  return _mm_add_ps(_mm_mul_ps(t1, GatherF(base, k3)), _mm_mul_ps(t, GatherF(base, n3)));
+}
+
+// The two halves of eight lanes in double, and back.
+KELVO_AVX2 inline __m256d Low(TVec v) {
+  return _mm256_cvtps_pd(_mm256_castps256_ps128(v));
+}
+KELVO_AVX2 inline __m256d High(TVec v) {
+  return _mm256_cvtps_pd(_mm256_extractf128_ps(v, 1));
+}
+KELVO_AVX2 inline TVec Join(__m256d low, __m256d high) {
+  return _mm256_set_m128(_mm256_cvtpd_ps(high), _mm256_cvtpd_ps(low));
+}
+
+// Four pixels of the mixer in double, from their perceptual display values er, eg, eb: the new
+// display values nr, ng, nb, and in keep the lanes the mixer leaves alone (greys, black, bands
+// without change).
+struct TMixerLanes {
+  __m256d R, G, B;
+  __m128 Keep;
+};
+
+KELVO_AVX2 inline TMixerLanes MixFour(const TMixerGpuBlock& block, __m256d r, __m256d g,
+                                      __m256d b) {
+  const __m256d zero = _mm256_setzero_pd(), one = _mm256_set1_pd(1);
+  // RgbToHsv: the first largest and smallest, as std::max and std::min pick them.
+  const __m256d max = _mm256_max_pd(b, _mm256_max_pd(g, r));
+  const __m256d min = _mm256_min_pd(b, _mm256_min_pd(g, r));
+  const __m256d value = max;
+  const __m256d sat = _mm256_blendv_pd(_mm256_div_pd(_mm256_sub_pd(max, min), max), zero,
+                                       _mm256_cmp_pd(max, zero, _CMP_LE_OQ));
+  const __m256d d = _mm256_sub_pd(max, min);
+  const __m256d hr = _mm256_div_pd(_mm256_sub_pd(g, b), d);
+  const __m256d hg = _mm256_add_pd(_mm256_div_pd(_mm256_sub_pd(b, r), d), _mm256_set1_pd(2));
+  const __m256d hb = _mm256_add_pd(_mm256_div_pd(_mm256_sub_pd(r, g), d), _mm256_set1_pd(4));
+  __m256d h = _mm256_blendv_pd(_mm256_blendv_pd(hb, hg, _mm256_cmp_pd(g, max, _CMP_EQ_OQ)), hr,
+                               _mm256_cmp_pd(r, max, _CMP_EQ_OQ));
+  __m256d hue = _mm256_mul_pd(_mm256_set1_pd(60), h);
+  hue = _mm256_blendv_pd(hue, _mm256_add_pd(hue, _mm256_set1_pd(360)),
+                         _mm256_cmp_pd(hue, zero, _CMP_LT_OQ));
+  hue = _mm256_blendv_pd(hue, zero, _mm256_cmp_pd(d, _mm256_set1_pd(1e-12), _CMP_LE_OQ));
+  const __m256d grey = _mm256_or_pd(_mm256_cmp_pd(sat, _mm256_set1_pd(0.01), _CMP_LT_OQ),
+                                    _mm256_cmp_pd(value, zero, _CMP_LE_OQ));
+  // The band below the hue: the last one whose centre is not above it (all of them for NaN).
+  __m128i k = _mm_setzero_si128();
+  for (int j = 1; j < MixerBandCount; ++j) {
+    const __m256d above = _mm256_cmp_pd(_mm256_set1_pd(MixerBandHue[size_t(j)]), hue, _CMP_GT_OQ);
+    const __m128i notAbove = _mm_xor_si128(_mm256_cvtpd_epi32(_mm256_and_pd(above, one)),
+                                           _mm_set1_epi32(1));  // 1 where not above
+    k = _mm_add_epi32(k, notAbove);
+  }
+  const __m128i next =
+      _mm_and_si128(_mm_add_epi32(k, _mm_set1_epi32(1)), _mm_set1_epi32(MixerBandCount - 1));
+  const __m256d centre = GatherD(MixerBandHue.data(), k);
+  const __m256d width = GatherD(MixerBandWidth.data(), k);
+  const __m128 t = SmoothStep(_mm256_cvtpd_ps(_mm256_div_pd(_mm256_sub_pd(hue, centre), width)));
+  const __m128 t1 = _mm_sub_ps(_mm_set1_ps(1), t);
+  const __m128i k3 = _mm_mullo_epi32(k, _mm_set1_epi32(3)),
+                n3 = _mm_mullo_epi32(next, _mm_set1_epi32(3));
+  const __m128 dh = BandDelta(block, 0, k3, n3, t, t1), ds = BandDelta(block, 1, k3, n3, t, t1),
+               dl = BandDelta(block, 2, k3, n3, t, t1);
+  const __m128 zeroF = _mm_setzero_ps();
+  const __m128 still = _mm_and_ps(_mm_and_ps(_mm_cmpeq_ps(dh, zeroF), _mm_cmpeq_ps(ds, zeroF)),
+                                  _mm_cmpeq_ps(dl, zeroF));
+  // Hue and value changes fade in with saturation: near-greys have no reliable hue.
+  const __m128 ramp = SmoothStep(_mm256_cvtpd_ps(
+      _mm256_div_pd(_mm256_sub_pd(sat, _mm256_set1_pd(0.02)), _mm256_set1_pd(0.23))));
+  const __m128 fade = _mm_blendv_ps(
+      _mm_blendv_ps(ramp, _mm_set1_ps(1),
+                    _mm256_cvtpd_ps(_mm256_cmp_pd(sat, _mm256_set1_pd(0.25), _CMP_GE_OQ))),
+      zeroF, _mm256_cvtpd_ps(_mm256_cmp_pd(sat, _mm256_set1_pd(0.02), _CMP_LE_OQ)));
+  // HsvToRgb of the moved colour.
+  const __m256d newHue = _mm256_add_pd(hue, _mm256_cvtps_pd(_mm_mul_ps(dh, fade)));
+  __m256d newSat = _mm256_mul_pd(sat, _mm256_cvtps_pd(_mm_add_ps(_mm_set1_ps(1), ds)));
+  // std::clamp to 0..1: 0 below, 1 above, NaN kept.
+  newSat = _mm256_blendv_pd(newSat, zero, _mm256_cmp_pd(newSat, zero, _CMP_LT_OQ));
+  newSat = _mm256_blendv_pd(newSat, one, _mm256_cmp_pd(one, newSat, _CMP_LT_OQ));
+  const __m256d newValue =
+      _mm256_mul_pd(value, _mm256_cvtps_pd(_mm_add_ps(_mm_set1_ps(1), _mm_mul_ps(dl, fade))));
+  const __m256d inside = _mm256_and_pd(_mm256_cmp_pd(newHue, zero, _CMP_GT_OQ),
+                                       _mm256_cmp_pd(newHue, _mm256_set1_pd(360), _CMP_LT_OQ));
+  const __m256d full = _mm256_set1_pd(360);
+  const __m256d wrapped = _mm256_blendv_pd(
+      _mm256_sub_pd(newHue, _mm256_mul_pd(full, _mm256_floor_pd(_mm256_div_pd(newHue, full)))),
+      newHue, inside);
+  const __m256d sector = _mm256_div_pd(wrapped, _mm256_set1_pd(60));
+  const __m256d i = _mm256_round_pd(sector, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+  const __m256d f = _mm256_sub_pd(sector, i);
+  const __m256d p = _mm256_mul_pd(newValue, _mm256_sub_pd(one, newSat));
+  const __m256d q = _mm256_mul_pd(newValue, _mm256_sub_pd(one, _mm256_mul_pd(newSat, f)));
+  const __m256d u =
+      _mm256_mul_pd(newValue, _mm256_sub_pd(one, _mm256_mul_pd(newSat, _mm256_sub_pd(one, f))));
+  // Sector 5 and anything else (NaN) first, then 4 down to 0.
+  TMixerLanes out{newValue, p, q, {}};
+  const __m256d sectorR[5] = {newValue, q, p, p, u}, sectorG[5] = {u, newValue, newValue, q, p},
+                sectorB[5] = {p, p, u, newValue, newValue};
+  for (int s = 4; s >= 0; --s) {
+    const __m256d is = _mm256_cmp_pd(i, _mm256_set1_pd(s), _CMP_EQ_OQ);
+    out.R = _mm256_blendv_pd(out.R, sectorR[s], is);
+    out.G = _mm256_blendv_pd(out.G, sectorG[s], is);
+    out.B = _mm256_blendv_pd(out.B, sectorB[s], is);
+  }
+  out.Keep = _mm_or_ps(_mm256_cvtpd_ps(grey), still);
+  return out;
+}
+
 // ((s q0 + m q1) + h q2) + q3: the zones' share of a grading value.
 KELVO_AVX2 inline TVec ZoneSum(TVec s, TVec m, TVec h, const float* q) {
   const TVec sm = AddProduct(_mm256_mul_ps(s, _mm256_set1_ps(q[0])), m, _mm256_set1_ps(q[1]));
@@ -279,6 +423,31 @@ KELVO_AVX2 int GrainRowAvx2(const TLumTables& tables, const float* x, const floa
   return k;
 }
 
+KELVO_AVX2 int MixerRowAvx2(const TLumTables& tables, const TMixerGpuBlock& block, float* r,
+                            float* g, float* b, int count) {
+  const TVec zero = _mm256_setzero_ps();
+  int k = 0;
+  for (; k + 8 <= count; k += 8) {
+    const TVec vr = _mm256_loadu_ps(r + k), vg = _mm256_loadu_ps(g + k),
+               vb = _mm256_loadu_ps(b + k);
+    TVec sr, sg, sb;
+    MulMatrix(ProPhotoToSrgbF, vr, vg, vb, sr, sg, sb);
+    const TVec er = Encode(tables, _mm256_max_ps(sr, zero));
+    const TVec eg = Encode(tables, _mm256_max_ps(sg, zero));
+    const TVec eb = Encode(tables, _mm256_max_ps(sb, zero));
+    const TMixerLanes lo = MixFour(block, Low(er), Low(eg), Low(eb));
+    const TMixerLanes hi = MixFour(block, High(er), High(eg), High(eb));
+    TVec nr, ng, nb;
+    MulMatrix(SrgbToProPhotoF, Decode(tables, Join(lo.R, hi.R)), Decode(tables, Join(lo.G, hi.G)),
+              Decode(tables, Join(lo.B, hi.B)), nr, ng, nb);
+    const TVec keep = _mm256_set_m128(hi.Keep, lo.Keep);
+    _mm256_storeu_ps(r + k, Select(keep, vr, nr));
+    _mm256_storeu_ps(g + k, Select(keep, vg, ng));
+    _mm256_storeu_ps(b + k, Select(keep, vb, nb));
+  }
+  return k;
+}
+
 #else
 
 bool LookRowsAvx2() {
@@ -304,6 +473,10 @@ int GradeRowAvx2(const TLumTables&, const TGradeGpuBlock&, float*, float*, float
 
 int GrainRowAvx2(const TLumTables&, const float*, const float*, float*, float*, float*, int, float,
                  float, float) {
+  return 0;
+}
+
+int MixerRowAvx2(const TLumTables&, const TMixerGpuBlock&, float*, float*, float*, int) {
   return 0;
 }
 

@@ -29,3 +29,6 @@ int GradeRowAvx2(const TLumTables& tables, const TGradeGpuBlock& block, float* r
 // Film grain (GrainApply) at native positions (x[k], y[k]).
 int GrainRowAvx2(const TLumTables& tables, const float* x, const float* y, float* r, float* g,
                  float* b, int count, float amp, float cell, float zoom);
+// The colour mixer with the stage's block (MixerGpuParams).
+int MixerRowAvx2(const TLumTables& tables, const TMixerGpuBlock& block, float* r, float* g,
+                 float* b, int count);
