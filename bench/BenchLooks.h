@@ -1,13 +1,16 @@
 #pragma once
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 #include "bench/BenchImages.h"
 #include "engine/DevelopLook.h"
 #include "engine/MaskedLook.h"
 #include "engine/MasksJson.h"
+#include "engine/ParallelRows.h"
 
 // The frame and the looks the look benchmarks share, so that their figures compare.
 
@@ -104,4 +107,32 @@ inline IEditState MaskedBenchState(bool masks, int strokePoints = 300) {
 inline IDevelopLook MaskedBenchLook(bool masks) {
   return CreateLookWithMasks(MaskedBenchState(masks), {}, BenchWidth, BenchHeight,
                              TWhiteBalanceInfo{});
+}
+
+// Rows [first, end) of the look frame, one ProcessAt call per pixel (no look: the plain
+// conversion), into 8-bit BGRA.
+inline void ProcessAtRows(const TLook* look, const quint16* src, uint8_t* dst, int first, int end) {
+  constexpr float scale = 1.0f / 65535;
+  for (int y = first; y < end; ++y) {
+    const quint16* s = src + size_t(y) * BenchWidth * 3;
+    uint8_t* d = dst + size_t(y) * BenchWidth * 4;
+    for (int x = 0; x < BenchWidth; ++x, s += 3, d += 4) {
+      float r = s[0] * scale, g = s[1] * scale, b = s[2] * scale;
+      if (look) look->ProcessAt(float(x) + 0.5f, float(y) + 0.5f, r, g, b);
+      d[0] = To8(b), d[1] = To8(g), d[2] = To8(r), d[3] = 255;
+    }
+  }
+}
+
+// Seconds that rows(source, destination, first, end) take over the whole look frame into out, on
+// one core or on all.
+template <typename TRows>
+double LookFrameSeconds(const TRows& rows, bool allCores, std::vector<uint8_t>& out) {
+  const quint16* src = LookBenchFrame()->Pixels();
+  const auto start = std::chrono::steady_clock::now();
+  if (allCores)
+    ParallelForRows(BenchHeight, [&](int first, int end) { rows(src, out.data(), first, end); });
+  else
+    rows(src, out.data(), 0, BenchHeight);
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }

@@ -17,31 +17,10 @@ namespace {
 constexpr int Width = BenchWidth;
 constexpr int Height = BenchHeight;
 
-// Rows [first, end) of the frame through the look (none: the plain conversion).
-void Rows(const TLook* look, const quint16* src, uint8_t* dst, int first, int end) {
-  constexpr float scale = 1.0f / 65535;
-  for (int y = first; y < end; ++y) {
-    const quint16* s = src + size_t(y) * Width * 3;
-    uint8_t* d = dst + size_t(y) * Width * 4;
-    for (int x = 0; x < Width; ++x, s += 3, d += 4) {
-      float r = s[0] * scale, g = s[1] * scale, b = s[2] * scale;
-      if (look) look->ProcessAt(float(x) + 0.5f, float(y) + 0.5f, r, g, b);
-      d[0] = To8(b);
-      d[1] = To8(g);
-      d[2] = To8(r);
-      d[3] = 255;
-    }
-  }
-}
-
 double RenderSeconds(const TLook* look, bool allCores, std::vector<uint8_t>& out) {
-  const quint16* src = LookBenchFrame()->Pixels();
-  const auto start = std::chrono::steady_clock::now();
-  if (allCores)
-    ParallelForRows(Height, [&](int first, int end) { Rows(look, src, out.data(), first, end); });
-  else
-    Rows(look, src, out.data(), 0, Height);
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return LookFrameSeconds([look](const quint16* src, uint8_t* dst, int first,
+                                 int end) { ProcessAtRows(look, src, dst, first, end); },
+                          allCores, out);
 }
 
 // Arguments: the look's level (-1 the plain loop, 0 gains, 1 tone, colour and curves, 2 also

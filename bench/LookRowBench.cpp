@@ -15,19 +15,6 @@ namespace {
 constexpr int Width = BenchWidth;
 constexpr int Height = BenchHeight;
 
-void PixelRows(const TLook& look, const quint16* src, uint8_t* dst, int first, int end) {
-  constexpr float scale = 1.0f / 65535;
-  for (int y = first; y < end; ++y) {
-    const quint16* s = src + size_t(y) * Width * 3;
-    uint8_t* d = dst + size_t(y) * Width * 4;
-    for (int x = 0; x < Width; ++x, s += 3, d += 4) {
-      float r = s[0] * scale, g = s[1] * scale, b = s[2] * scale;
-      look.ProcessAt(float(x) + 0.5f, float(y) + 0.5f, r, g, b);
-      d[0] = To8(b), d[1] = To8(g), d[2] = To8(r), d[3] = 255;
-    }
-  }
-}
-
 void RowRows(const TLook& look, const quint16* src, uint8_t* dst, int first, int end) {
   constexpr float scale = 1.0f / 65535;
   std::vector<float> xs(Width), ys(Width), rs(Width), gs(Width), bs(Width);
@@ -46,16 +33,15 @@ void RowRows(const TLook& look, const quint16* src, uint8_t* dst, int first, int
   }
 }
 
-using TRowsFunc = void (*)(const TLook&, const quint16*, uint8_t*, int, int);
-
-double Seconds(TRowsFunc rows, const TLook& look, bool allCores, std::vector<uint8_t>& out) {
-  const quint16* src = LookBenchFrame()->Pixels();
-  const auto start = std::chrono::steady_clock::now();
-  if (allCores)
-    ParallelForRows(Height, [&](int first, int end) { rows(look, src, out.data(), first, end); });
-  else
-    rows(look, src, out.data(), 0, Height);
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+double Seconds(bool byRow, const TLook& look, bool allCores, std::vector<uint8_t>& out) {
+  return LookFrameSeconds(
+      [&look, byRow](const quint16* src, uint8_t* dst, int first, int end) {
+        if (byRow)
+          RowRows(look, src, dst, first, end);
+        else
+          ProcessAtRows(&look, src, dst, first, end);
+      },
+      allCores, out);
 }
 
 // Arguments: the look (0 to 2 the levels of the look benchmark, 3 its global look with the three
@@ -65,11 +51,11 @@ void BM_LookRow24Mpx(benchmark::State& st) {
   const bool allCores = st.range(1) != 0;
   const IDevelopLook look = kind < 3 ? LevelBenchLook(kind) : MaskedBenchLook(true);
   std::vector<uint8_t> out(size_t(Width) * Height * 4);
-  Seconds(PixelRows, *look, allCores, out);  // makes the frame and maps the output
+  Seconds(false, *look, allCores, out);  // makes the frame and maps the output
   double rowTotal = 0, pixelTotal = 0;
   for (auto _ : st) {
-    pixelTotal += Seconds(PixelRows, *look, allCores, out);
-    const double t = Seconds(RowRows, *look, allCores, out);
+    pixelTotal += Seconds(false, *look, allCores, out);
+    const double t = Seconds(true, *look, allCores, out);
     st.SetIterationTime(t);
     rowTotal += t;
     benchmark::ClobberMemory();

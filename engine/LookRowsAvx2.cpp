@@ -15,6 +15,15 @@ KELVO_AVX2 inline TVec Select(TVec mask, TVec a, TVec b) {
   return _mm256_blendv_ps(b, a, mask);
 }
 
+// Eight pixels of the three planes, and back.
+KELVO_AVX2 inline void LoadRgb(const float* r, const float* g, const float* b, int k, TVec& vr,
+                               TVec& vg, TVec& vb) {
+  vr = _mm256_loadu_ps(r + k), vg = _mm256_loadu_ps(g + k), vb = _mm256_loadu_ps(b + k);
+}
+KELVO_AVX2 inline void StoreRgb(float* r, float* g, float* b, int k, TVec vr, TVec vg, TVec vb) {
+  _mm256_storeu_ps(r + k, vr), _mm256_storeu_ps(g + k, vg), _mm256_storeu_ps(b + k, vb);
+}
+
 // A table read as the scalar steps read it: entry i and i + 1 of the position, weighted by its
 // fraction. Indices are clamped into the table, so lanes the caller drops read nothing outside.
 KELVO_AVX2 inline TVec Interpolate(const float* table, int last, TVec p) {
@@ -278,8 +287,8 @@ KELVO_AVX2 int ApplyLumaRowAvx2(const TLumTables& tables, const TLut& table, flo
   const TVec darkY2 = _mm256_set1_ps(DecodeLum(tables, table[0]));
   int k = 0;
   for (; k + 8 <= count; k += 8) {
-    const TVec vr = _mm256_loadu_ps(r + k), vg = _mm256_loadu_ps(g + k),
-               vb = _mm256_loadu_ps(b + k);
+    TVec vr, vg, vb;
+    LoadRgb(r, g, b, k, vr, vg, vb);
     const TVec y = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(lumR, vr), _mm256_mul_ps(lumG, vg)),
                                  _mm256_mul_ps(lumB, vb));
     const TVec lit = _mm256_cmp_ps(y, dark, _CMP_GT_OQ);
@@ -289,9 +298,8 @@ KELVO_AVX2 int ApplyLumaRowAvx2(const TLumTables& tables, const TLut& table, flo
     const TVec y2 = Select(lit, litY2, darkY2);
     const TVec k8 = _mm256_and_ps(lit, litK);
     const TVec d = _mm256_sub_ps(y2, _mm256_mul_ps(y, k8));
-    _mm256_storeu_ps(r + k, _mm256_add_ps(_mm256_mul_ps(vr, k8), d));
-    _mm256_storeu_ps(g + k, _mm256_add_ps(_mm256_mul_ps(vg, k8), d));
-    _mm256_storeu_ps(b + k, _mm256_add_ps(_mm256_mul_ps(vb, k8), d));
+    StoreRgb(r, g, b, k, _mm256_add_ps(_mm256_mul_ps(vr, k8), d),
+             _mm256_add_ps(_mm256_mul_ps(vg, k8), d), _mm256_add_ps(_mm256_mul_ps(vb, k8), d));
   }
   return k;
 }
@@ -315,8 +323,8 @@ KELVO_AVX2 int SaturationVibranceRowAvx2(float saturation, float vibrance, float
   const TVec base = _mm256_add_ps(one, _mm256_set1_ps(saturation)), vib = _mm256_set1_ps(vibrance);
   int k = 0;
   for (; k + 8 <= count; k += 8) {
-    const TVec vr = _mm256_loadu_ps(r + k), vg = _mm256_loadu_ps(g + k),
-               vb = _mm256_loadu_ps(b + k);
+    TVec vr, vg, vb;
+    LoadRgb(r, g, b, k, vr, vg, vb);
     const TVec y = Luminance(vr, vg, vb);
     // The first largest and smallest, as std::max and std::min of the three pick them.
     const TVec mx = _mm256_max_ps(vb, _mm256_max_ps(vg, vr));
@@ -324,9 +332,9 @@ KELVO_AVX2 int SaturationVibranceRowAvx2(float saturation, float vibrance, float
     const TVec s = _mm256_and_ps(_mm256_cmp_ps(mx, _mm256_set1_ps(1e-6f), _CMP_GT_OQ),
                                  _mm256_div_ps(_mm256_sub_ps(mx, mn), mx));
     const TVec factor = _mm256_max_ps(AddProduct(base, vib, _mm256_sub_ps(one, s)), zero);
-    _mm256_storeu_ps(r + k, AddProduct(y, _mm256_sub_ps(vr, y), factor));
-    _mm256_storeu_ps(g + k, AddProduct(y, _mm256_sub_ps(vg, y), factor));
-    _mm256_storeu_ps(b + k, AddProduct(y, _mm256_sub_ps(vb, y), factor));
+    StoreRgb(r, g, b, k, AddProduct(y, _mm256_sub_ps(vr, y), factor),
+             AddProduct(y, _mm256_sub_ps(vg, y), factor),
+             AddProduct(y, _mm256_sub_ps(vb, y), factor));
   }
   return k;
 }
@@ -386,8 +394,8 @@ KELVO_AVX2 int GrainRowAvx2(const TLumTables& tables, const float* x, const floa
   const __m256i step = _mm256_set1_epi32(1);
   int k = 0;
   for (; k + 8 <= count; k += 8) {
-    const TVec vr = _mm256_loadu_ps(r + k), vg = _mm256_loadu_ps(g + k),
-               vb = _mm256_loadu_ps(b + k);
+    TVec vr, vg, vb;
+    LoadRgb(r, g, b, k, vr, vg, vb);
     const TVec y0 = Luminance(vr, vg, vb);
     const TVec qx = _mm256_div_ps(_mm256_loadu_ps(x + k), cells);
     const TVec qy = _mm256_div_ps(_mm256_loadu_ps(y + k), cells);
@@ -416,9 +424,9 @@ KELVO_AVX2 int GrainRowAvx2(const TLumTables& tables, const float* x, const floa
     const TVec v2 = _mm256_max_ps(
         _mm256_add_ps(v, _mm256_mul_ps(_mm256_mul_ps(ampScale, noise), w)), _mm256_setzero_ps());
     const TVec gain = _mm256_div_ps(Decode(tables, v2), y0);
-    _mm256_storeu_ps(r + k, Select(apply, _mm256_mul_ps(vr, gain), vr));
-    _mm256_storeu_ps(g + k, Select(apply, _mm256_mul_ps(vg, gain), vg));
-    _mm256_storeu_ps(b + k, Select(apply, _mm256_mul_ps(vb, gain), vb));
+    StoreRgb(r, g, b, k, Select(apply, _mm256_mul_ps(vr, gain), vr),
+             Select(apply, _mm256_mul_ps(vg, gain), vg),
+             Select(apply, _mm256_mul_ps(vb, gain), vb));
   }
   return k;
 }
@@ -428,8 +436,8 @@ KELVO_AVX2 int MixerRowAvx2(const TLumTables& tables, const TMixerGpuBlock& bloc
   const TVec zero = _mm256_setzero_ps();
   int k = 0;
   for (; k + 8 <= count; k += 8) {
-    const TVec vr = _mm256_loadu_ps(r + k), vg = _mm256_loadu_ps(g + k),
-               vb = _mm256_loadu_ps(b + k);
+    TVec vr, vg, vb;
+    LoadRgb(r, g, b, k, vr, vg, vb);
     TVec sr, sg, sb;
     MulMatrix(ProPhotoToSrgbF, vr, vg, vb, sr, sg, sb);
     const TVec er = Encode(tables, _mm256_max_ps(sr, zero));
@@ -441,9 +449,7 @@ KELVO_AVX2 int MixerRowAvx2(const TLumTables& tables, const TMixerGpuBlock& bloc
     MulMatrix(SrgbToProPhotoF, Decode(tables, Join(lo.R, hi.R)), Decode(tables, Join(lo.G, hi.G)),
               Decode(tables, Join(lo.B, hi.B)), nr, ng, nb);
     const TVec keep = _mm256_set_m128(hi.Keep, lo.Keep);
-    _mm256_storeu_ps(r + k, Select(keep, vr, nr));
-    _mm256_storeu_ps(g + k, Select(keep, vg, ng));
-    _mm256_storeu_ps(b + k, Select(keep, vb, nb));
+    StoreRgb(r, g, b, k, Select(keep, vr, nr), Select(keep, vg, ng), Select(keep, vb, nb));
   }
   return k;
 }
