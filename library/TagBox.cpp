@@ -108,7 +108,9 @@ void TTagChips::SetHoverCross(int index) {
 void TTagChips::mousePressEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;
   const int index = CrossAt(event->position());
-  if (index >= 0 && OnRemove) OnRemove(fChips[index].Tag);
+  if (index < 0 || !OnRemove) return;
+  const QString tag = fChips[index].Tag;  // the handler rearranges the chips
+  OnRemove(tag);
 }
 
 void TTagChips::mouseDoubleClickEvent(QMouseEvent* event) {
@@ -178,7 +180,9 @@ int TTagSuggestions::RowAt(QPointF pos) const {
 void TTagSuggestions::mousePressEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;
   const int row = RowAt(event->position());
-  if (row >= 0 && OnPick) OnPick(fItems[row]);
+  if (row < 0 || !OnPick) return;
+  const QString tag = fItems[row];  // the handler gives the list new rows
+  OnPick(tag);
 }
 
 void TTagSuggestions::mouseDoubleClickEvent(QMouseEvent* event) {
@@ -420,8 +424,15 @@ bool TTagBox::eventFilter(QObject* watched, QEvent* event) {
       RefreshSuggestions();
       return false;
     case QEvent::FocusOut:
-      // A menu of the edit box itself takes the focus only for a moment.
-      if (static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) EditLeft();
+      // A menu of the edit box itself or a switch to another window takes the focus only for a
+      // while: the typing goes on when it comes back.
+      switch (static_cast<QFocusEvent*>(event)->reason()) {
+        case Qt::PopupFocusReason:
+        case Qt::ActiveWindowFocusReason:
+          break;
+        default:
+          EditLeft();
+      }
       return false;
     default:
       return false;

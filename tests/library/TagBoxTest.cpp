@@ -1,5 +1,7 @@
 #include "library/TagBox.h"
 
+#include <QApplication>
+#include <QFocusEvent>
 #include <QLineEdit>
 #include <QTest>
 
@@ -105,6 +107,20 @@ TEST_F(TagBox, OneTextWithSeveralSeparatorsIsOneChange) {
   EXPECT_EQ(fBox->Tags(), QStringList({"a", "b", "c", "d", "e"}));
   EXPECT_EQ(Edit()->text(), " f");
   EXPECT_EQ(fChanges, 2);
+}
+
+TEST_F(TagBox, SwitchingWindowsOrOpeningTheEditMenuIsNotLeaving) {
+  Focus();
+  Type("hal");
+  for (Qt::FocusReason reason : {Qt::ActiveWindowFocusReason, Qt::PopupFocusReason}) {
+    QFocusEvent out(QEvent::FocusOut, reason);
+    QApplication::sendEvent(Edit(), &out);
+  }
+  EXPECT_EQ(Edit()->text(), "hal");
+  EXPECT_TRUE(fBox->Tags().isEmpty());
+  QFocusEvent out(QEvent::FocusOut, Qt::MouseFocusReason);
+  QApplication::sendEvent(Edit(), &out);
+  EXPECT_EQ(fBox->Tags(), QStringList({"hal"}));
 }
 
 TEST_F(TagBox, SetTagsTakesTagsUnchangedAndFiresNothing) {
