@@ -163,8 +163,9 @@ QString FirstDecoded(const TRegex& regex, const TRegexSubject& subject) {
 // The template setting expression ^\s*(\w+)\s*=\s*(.+?),?\s*$ gives as its value the rest of the
 // line without its trailing white space and then one final comma. Working that out directly keeps
 // a line of millions of blanks linear: the lazy expression backtracks over them for every unit.
-bool TemplateSetting(const TRegex& head, QStringView line, QString& name, QStringView& value) {
-  const TRegexSubject subject(line);
+bool TemplateSetting(const TRegex& head, const TRegexSubject& subject, QString& name,
+                     QStringView& value) {
+  const QStringView line = subject.Text();
   TRegexMatch match(head);
   if (!head.Match(subject, 0, match)) return false;
   QStringView rest = line.sliced(match.End());
@@ -304,11 +305,12 @@ bool ParseLrTemplatePreset(QStringView text, const QString& fallbackName, TImpor
   std::vector<double> numbers;
   for (const QStringView line : QStringView(lines).tokenize(u'\n')) {
     const int d = depth;
+    const TRegexSubject subject(line);
     const int opened = int(line.count(u'{'));
     const int closed = int(line.count(u'}'));
     if (d == 1 && !titleFound) {
       TRegexMatch match(titleLine);
-      if (titleLine.Match(TRegexSubject(line), 0, match)) {
+      if (titleLine.Match(subject, 0, match)) {
         title = match.Group(1).toString();
         titleFound = true;
       }
@@ -317,16 +319,16 @@ bool ParseLrTemplatePreset(QStringView text, const QString& fallbackName, TImpor
       TRegexMatch match(tableOpening);
       QString name;
       QStringView value;
-      if (tableOpening.Match(TRegexSubject(line), 0, match)) {
+      if (tableOpening.Match(subject, 0, match)) {
         table = match.Group(1).toString();
         numbers.clear();
         if (table.endsWith(u"Corrections", Qt::CaseInsensitive)) crs.HasLocal = true;
-      } else if (TemplateSetting(settingHead, line, name, value)) {
+      } else if (TemplateSetting(settingHead, subject, name, value)) {
         double scalar = 0;
         if (SettingValue(TrimText(value.toString()), scalar)) crs.Scalars.insert(name, scalar);
       }
     } else if (!table.isEmpty()) {
-      number.ForEach(TRegexSubject(line), [&](const TRegexMatch& match) {
+      number.ForEach(subject, [&](const TRegexMatch& match) {
         double value = 0;
         if (Num(match.Group(0), value)) numbers.push_back(value);
       });

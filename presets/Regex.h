@@ -51,6 +51,8 @@ class TRegex {
 
   // The first match that starts at or after `from`; false when there is none.
   bool Match(const TRegexSubject& subject, qsizetype from, TRegexMatch& match) const;
+  // The groups point into the subject, which must outlive the match.
+  bool Match(const TRegexSubject&& subject, qsizetype from, TRegexMatch& match) const = delete;
   // Calls each(match) for every match in order, each search starting where the last match ended.
   // The readers' patterns never match an empty text; an empty match ends the walk.
   template <typename F>

@@ -179,8 +179,9 @@ TEST(ImportColor, RgbToHueSatIsTheHsvModel) {
 TEST(ImportRegex, ReachingTheMatchLimitIsNoMatch) {
   const TRegex nested(R"re((a+)+b)re");
   TRegexMatch match(nested);
-  EXPECT_FALSE(nested.Match(TRegexSubject(QString(40, u'a')), 0, match));
-  EXPECT_TRUE(nested.Match(TRegexSubject(QStringLiteral("xaab")), 0, match));
+  const TRegexSubject as(QString(40, u'a')), found(u"xaab");
+  EXPECT_FALSE(nested.Match(as, 0, match));
+  EXPECT_TRUE(nested.Match(found, 0, match));
   EXPECT_EQ(match.Start(), 1);
   EXPECT_EQ(match.Group(1), u"aa");
 }
@@ -189,7 +190,8 @@ TEST(ImportRegex, ClassesAreAsciiAndLoneSurrogatesKeepOffsets) {
   const TRegex word(R"re(\w+)re");
   TRegexMatch match(word);
   QString text = QStringLiteral("\u00e9t\u00e9 x");
-  EXPECT_TRUE(word.Match(TRegexSubject(text), 0, match));
+  const TRegexSubject accented(text);
+  EXPECT_TRUE(word.Match(accented, 0, match));
   EXPECT_EQ(match.Group(0), u"t");
   text = QString(QChar(0xD800)) + QStringLiteral("ab") + QChar(0xDC00) + QStringLiteral("cd");
   QStringList found;
@@ -198,8 +200,9 @@ TEST(ImportRegex, ClassesAreAsciiAndLoneSurrogatesKeepOffsets) {
   });
   EXPECT_EQ(found, QStringList({QStringLiteral("ab1"), QStringLiteral("cd4")}));
   const TRegex dot(R"re(a.b)re"), dotAll(R"re(a.b)re", true);
-  EXPECT_FALSE(dot.Match(TRegexSubject(u"a\nb"), 0, match));
-  EXPECT_TRUE(dotAll.Match(TRegexSubject(u"a\nb"), 0, match));
+  const TRegexSubject lines(u"a\nb");
+  EXPECT_FALSE(dot.Match(lines, 0, match));
+  EXPECT_TRUE(dotAll.Match(lines, 0, match));
 }
 
 }  // namespace
