@@ -218,9 +218,10 @@ QString TextMember(const TJson& object, const char* name) {
 
 // The preset's property list, or none when its data is not Base64, not UTF-8 or not a list.
 std::unique_ptr<TPlist> PresetList(const QString& data) {
+  // A character outside Latin-1 becomes "?", which is no Base64 either.
   const auto bytes =
       QByteArray::fromBase64Encoding(data.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
-  if (!bytes || data.size() != data.toLatin1().size()) return nullptr;
+  if (!bytes) return nullptr;
   // One initial byte-order mark is dropped; a second one stays and the list then has no root.
   QStringDecoder decoder(QStringDecoder::Utf8);
   const QString text = decoder(*bytes);

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "presets/CrsReader.h"
+#include "presets/Regex.h"
 #include "tests/presets/ImportTestKit.h"
 
 namespace {
@@ -92,56 +95,47 @@ TEST(CrsReader, TemplateFixturesWithCrLfAndLfGiveTheSameRecord) {
   }
 }
 
+std::map<QString, double> GraySaturations(std::map<QString, double> numbers = {}) {
+  AddGraySaturations(numbers);
+  return numbers;
+}
+
+struct TEdgeCase {
+  QString text;
+  TExpectedRecord expected;
+};
+
 TEST(CrsReader, XmpEdgeCases) {
-  const auto identity = CurveElement(QStringLiteral("ToneCurvePV2012"), {"0, 0", "255, 255"});
-  ExpectRecord(ReadXmp(XmpText({}, identity)), Xmp,
-               {QStringLiteral("file"), Groups({egCurve}), {}, {}, 0, 0, {}, true});
-
-  std::map<QString, double> gray = {{QStringLiteral("g.mixRedLum"), -20}};
-  AddGraySaturations(gray);
-  ExpectRecord(
-      ReadXmp(XmpText(QStringLiteral("crs:ConvertToGrayscale=\"True\" crs:GrayMixerRed=\"-20\""))),
-      Xmp, {QStringLiteral("file"), Groups({egMixer}), gray, {}, 0, 9});
-
-  // The later colour-grading zero removes the split-toning hue, yet both stores counted.
-  ExpectRecord(ReadXmp(XmpText(QStringLiteral(
-                   "crs:SplitToningShadowHue=\"40\" crs:ColorGradeShadowHue=\"0\""))),
-               Xmp, {QStringLiteral("file"), Groups({egGrading}), {}, {}, 0, 1, {}, true});
-
-  ExpectRecord(ReadXmp(XmpText(QStringLiteral(
-                   "crs:GrainSize=\"25\" crs:SharpenRadius=\"1\" crs:Sharpness=\"-3\""))),
-               Xmp, {QStringLiteral("file"), Groups({egGrain, egDetail}), {}, {}, 0, 0, {}, true});
-  ExpectRecord(ReadXmp(XmpText(QStringLiteral("crs:SharpenRadius=\"0.2\""))), Xmp,
-               {QStringLiteral("file"),
-                Groups({egDetail}),
-                {{QStringLiteral("g.sharpRadius"), 0.5}},
-                {},
-                1});
-
-  // A second description tag is not read; a name given only as an attribute is not the name,
-  // but "Adobe Monochrome" there still turns the preset grey.
-  std::map<QString, double> mono;
-  AddGraySaturations(mono);
-  ExpectRecord(ReadXmp(XmpText(QStringLiteral("crs:Name=\"Adobe Monochrome\""),
-                               QStringLiteral("<rdf:Description crs:Contrast2012=\"30\"/>"))),
-               Xmp, {QStringLiteral("file"), Groups({egMixer}), mono, {}, 0, 8});
-  ExpectRecord(ReadXmp(XmpText(QStringLiteral(
-                   "crs:Name=\"Adobe Monochrome\" crs:ConvertToGrayscale=\"false\""))),
-               Xmp, {QStringLiteral("file"), {}, {}, {}, 0, 0, {}, true});
-
-  // Look tables, calibration and parametric curves are only named.
-  ExpectRecord(ReadXmp(XmpText(QStringLiteral(
-                   "crs:LookTable=\"A\" crs:ParametricDarks=\"5\" crs:ShadowTint=\"0.0004\" "
-                   "crs:BlueHue=\"-2\" crs:IncrementalTint=\"3\""))),
-               Xmp,
-               {QStringLiteral("file"),
-                {},
-                {},
-                {},
-                0,
-                0,
-                {"calibration", "lut", "parametric", "whiteBalance"},
-                true});
+  const TEditGroups none;
+  const TEdgeCase cases[] = {
+      {XmpText({}, CurveElement(QStringLiteral("ToneCurvePV2012"), {"0, 0", "255, 255"})),
+       {"file", Groups({egCurve}), {}, {}, 0, 0, {}, true}},
+      {XmpText(QStringLiteral("crs:ConvertToGrayscale=\"True\" crs:GrayMixerRed=\"-20\"")),
+       {"file", Groups({egMixer}), GraySaturations({{"g.mixRedLum", -20}}), {}, 0, 9}},
+      // The later colour-grading zero removes the split-toning hue, yet both stores counted.
+      {XmpText(QStringLiteral("crs:SplitToningShadowHue=\"40\" crs:ColorGradeShadowHue=\"0\"")),
+       {"file", Groups({egGrading}), {}, {}, 0, 1, {}, true}},
+      {XmpText(QStringLiteral("crs:GrainSize=\"25\" crs:SharpenRadius=\"1\" crs:Sharpness=\"-3\"")),
+       {"file", Groups({egGrain, egDetail}), {}, {}, 0, 0, {}, true}},
+      {XmpText(QStringLiteral("crs:SharpenRadius=\"0.2\"")),
+       {"file", Groups({egDetail}), {{"g.sharpRadius", 0.5}}, {}, 1}},
+      // A second description tag is not read; a name given only as an attribute is not the
+      // name, but "Adobe Monochrome" there still turns the preset grey.
+      {XmpText(QStringLiteral("crs:Name=\"Adobe Monochrome\""),
+               QStringLiteral("<rdf:Description crs:Contrast2012=\"30\"/>")),
+       {"file", Groups({egMixer}), GraySaturations(), {}, 0, 8}},
+      {XmpText(QStringLiteral("crs:Name=\"Adobe Monochrome\" crs:ConvertToGrayscale=\"false\"")),
+       {"file", none, {}, {}, 0, 0, {}, true}},
+      // Look tables, calibration and parametric curves are only named.
+      {XmpText(QStringLiteral("crs:LookTable=\"A\" crs:ParametricDarks=\"5\" "
+                              "crs:ShadowTint=\"0.0004\" crs:BlueHue=\"-2\" "
+                              "crs:IncrementalTint=\"3\"")),
+       {"file", none, {}, {}, 0, 0, {"calibration", "lut", "parametric", "whiteBalance"}, true}},
+  };
+  for (const TEdgeCase& c : cases) {
+    SCOPED_TRACE(c.text.toStdString());
+    ExpectRecord(ReadXmp(c.text), Xmp, c.expected);
+  }
 }
 
 TEST(CrsReader, XmpIsRecognisedByItsMarkers) {
@@ -177,39 +171,78 @@ TEST(CrsReader, XmpToneCurveElementsEndAtTheirOwnClosingTag) {
             std::vector<double>({1, 2, 4, 5}));
 }
 
+TEST(CrsReader, XmpToneCurvesAgreeWithTheLazyExpression) {
+  // The closing-tag index against PCRE2 running the element expression itself, on random
+  // sequences of openings, closings and points.
+  const TRegex element(R"re(<crs:(ToneCurvePV2012\w*)>(.*?)</crs:\1>)re", true);
+  const char* tokens[] = {"<crs:ToneCurvePV2012>",
+                          "</crs:ToneCurvePV2012>",
+                          "<crs:ToneCurvePV2012Red>",
+                          "</crs:ToneCurvePV2012Red>",
+                          "<crs:ToneCurvePV2012",
+                          "</crs:ToneCurvePV2012X>",
+                          ">",
+                          "<rdf:li>0, 0</rdf:li>",
+                          "<rdf:li>64, 90</rdf:li>",
+                          "<rdf:li>255, 255</rdf:li>",
+                          "\n"};
+  std::mt19937 random(7);
+  for (int round = 0; round < 3000; ++round) {
+    QString body;
+    for (int i = 0; i < 14; ++i)
+      body += QLatin1String(tokens[random() % std::size(tokens)]);
+    const QString text = XmpText({}, body);
+    TCrs crs;
+    element.ForEach(TRegexSubject(text), [&](const TRegexMatch& match) {
+      crs.Curves.insert(match.Group(1).toString(), ReadCurvePoints(match.Group(2)));
+    });
+    TMapper mapper;
+    MapCrs(crs, mapper);
+    TImportedPreset expected;
+    Finish(mapper, Xmp, QStringLiteral("file"), expected);
+    const TImportedPreset record = ReadXmp(text);
+    ASSERT_EQ(record.Snapshot.Groups, expected.Snapshot.Groups) << body.toStdString();
+    ASSERT_EQ(record.Snapshot.Values.size(), expected.Snapshot.Values.size()) << body.toStdString();
+    for (size_t i = 0; i < record.Snapshot.Values.size(); ++i) {
+      EXPECT_EQ(record.Snapshot.Values[i].Key, expected.Snapshot.Values[i].Key);
+      EXPECT_EQ(record.Snapshot.Values[i].Value.Text, expected.Snapshot.Values[i].Value.Text)
+          << body.toStdString();
+    }
+  }
+}
+
 TEST(CrsReader, TemplateEdgeCases) {
   TImportedPreset record;
   EXPECT_FALSE(ParseLrTemplatePreset(TemplateText(QStringLiteral("\t\t\tClarity = 5,")),
                                      QStringLiteral("f"), record));
   EXPECT_FALSE(ParseLrTemplatePreset(u"s = { Exposure2012 = 1 }", QStringLiteral("f"), record));
-  ExpectRecord(ReadTemplate(TemplateText(QStringLiteral("\t\t\tProcessVersion = \"11.0\","))),
-               Template, {QStringLiteral("T"), {}, {}, {}, 0, 0, {}, true});
-
-  // The same identity curve as in the XMP case; and a one-line table, whose numbers are never read.
-  ExpectRecord(ReadTemplate(TemplateText(QStringLiteral(
-                   "\t\t\tProcessVersion = 1,\n\t\t\tToneCurvePV2012 = {\n0,\n0, 255,\n255\n},"))),
-               Template, {QStringLiteral("T"), Groups({egCurve}), {}, {}, 0, 0, {}, true});
-  ExpectRecord(ReadTemplate(TemplateText(QStringLiteral(
-                   "\t\t\tProcessVersion = 1,\n\t\t\tToneCurvePV2012 = { 0, 10, 255, 255 },"))),
-               Template, {QStringLiteral("T"), Groups({egCurve}), {}, {}, 0, 0, {}, true});
-
-  // Setting values: trailing blanks and one comma go, texts and booleans in any case.
-  ExpectRecord(ReadTemplate(TemplateText(
-                   QStringLiteral("\t\t\tExposure2012 = +0.5 ,   \n\t\t\tContrast2012=12,,\n"
-                                  "\t\t\tConvertToGrayscale = TRUE\n\t\t\tTexture = \"5\",\n"
-                                  "\t\t\tpaintBasedcorrections = {\n\t\t\t},"))),
-               Template,
-               {QStringLiteral("T"),
-                Groups({egTone, egMixer}),
-                [] {
-                  std::map<QString, double> numbers = {{QStringLiteral("g.exposure"), 0.5}};
-                  AddGraySaturations(numbers);
-                  return numbers;
-                }(),
-                {},
-                1,
-                8,
-                {QStringLiteral("local")}});
+  const TEdgeCase cases[] = {
+      {TemplateText(QStringLiteral("\t\t\tProcessVersion = \"11.0\",")),
+       {"T", {}, {}, {}, 0, 0, {}, true}},
+      // The same identity curve as in the XMP case.
+      {TemplateText(QStringLiteral(
+           "\t\t\tProcessVersion = 1,\n\t\t\tToneCurvePV2012 = {\n0,\n0, 255,\n255\n},")),
+       {"T", Groups({egCurve}), {}, {}, 0, 0, {}, true}},
+      // A one-line table, whose numbers are never read.
+      {TemplateText(QStringLiteral(
+           "\t\t\tProcessVersion = 1,\n\t\t\tToneCurvePV2012 = { 0, 10, 255, 255 },")),
+       {"T", Groups({egCurve}), {}, {}, 0, 0, {}, true}},
+      // Values lose trailing blanks and one comma; booleans in any case; quoted texts are no value.
+      {TemplateText(QStringLiteral("\t\t\tExposure2012 = +0.5 ,   \n\t\t\tContrast2012=12,,\n"
+                                   "\t\t\tConvertToGrayscale = TRUE\n\t\t\tTexture = \"5\",\n"
+                                   "\t\t\tpaintBasedcorrections = {\n\t\t\t},")),
+       {"T",
+        Groups({egTone, egMixer}),
+        GraySaturations({{"g.exposure", 0.5}}),
+        {},
+        1,
+        8,
+        {"local"}}},
+  };
+  for (const TEdgeCase& c : cases) {
+    SCOPED_TRACE(c.text.toStdString());
+    ExpectRecord(ReadTemplate(c.text), Template, c.expected);
+  }
 }
 
 TEST(CrsReader, TemplateSettingLineOfManyBlanksKeepsItsValue) {
