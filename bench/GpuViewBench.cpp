@@ -58,4 +58,49 @@ void BM_GpuPanFrame(benchmark::State& st) {
 }
 BENCHMARK(BM_GpuPanFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
+// The same frame with all six detail filters at zoom 1 (luminance noise at radius 3): the GPU's
+// view and detail passes against RenderLinearView plus ApplyDetail, timed side by side.
+void BM_GpuDetailFrame(benchmark::State& st) {
+  TGpuOptions options;
+  options.SoftwareDevice = true;
+  TGpuRenderer gpu(options);
+  if (!gpu.Init()) {
+    st.SkipWithError(qPrintable(gpu.LastError()));
+    return;
+  }
+  const ILinearImage source = LookBenchFrame();
+  const IDevelopLook look = LevelBenchLook(2);
+  const TDetailSettings detail{80, 1.5, 20, 70, 50, 40, 40, 30};
+  std::vector<quint8> out(size_t(ViewW) * ViewH * 4);
+  const double originX = -1000.5, originY = -1200.5;
+  const auto draw = [&] {
+    return gpu.Render(source, 1, originX, originY, out.data(), ViewW * 4, ViewW, ViewH,
+                      0xFF1C1C1C, look, nullptr, &detail);
+  };
+  if (!draw()) {
+    st.SkipWithError(qPrintable(gpu.LastError()));
+    return;
+  }
+  double total = 0, processor = 0;
+  for (auto _ : st) {
+    auto start = std::chrono::steady_clock::now();
+    RenderLinearView(source, 1, originX, originY, out.data(), ViewW * 4, ViewW, ViewH, 0xFF1C1C1C,
+                     look, nullptr);
+    ApplyDetail(out.data(), qint64(out.size()), ViewW * 4, ViewW, ViewH, detail, 1);
+    processor += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    start = std::chrono::steady_clock::now();
+    if (!draw()) {
+      st.SkipWithError(qPrintable(gpu.LastError()));
+      return;
+    }
+    const double t =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    st.SetIterationTime(t);
+    total += t;
+    benchmark::ClobberMemory();
+  }
+  st.counters["xProcessor"] = total / processor;
+}
+BENCHMARK(BM_GpuDetailFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
 }  // namespace

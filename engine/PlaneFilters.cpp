@@ -5,10 +5,8 @@
 
 #include "engine/ParallelRows.h"
 
-namespace {
-
-std::vector<float> GaussianKernel(double sigma, int& radius) {
-  radius = std::max(1, int(std::ceil(3 * sigma)));
+std::vector<float> GaussianKernel(double sigma, int& radius, int maxRadius) {
+  radius = std::clamp(int(std::ceil(3 * sigma)), 1, std::max(1, maxRadius));
   std::vector<float> kernel(size_t(2 * radius + 1));
   float sum = 0;
   for (int j = -radius; j <= radius; ++j) {
@@ -19,8 +17,6 @@ std::vector<float> GaussianKernel(double sigma, int& radius) {
     k /= sum;
   return kernel;
 }
-
-}  // namespace
 
 void Blur(const TPlane& source, TPlane& dest, int width, int height, double sigma) {
   if (sigma < 0.3) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <limits>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -30,6 +31,11 @@ struct TUninitAllocator : std::allocator<T> {
 // outside the plane take the nearest edge value; source and destination may be one plane. Sums are
 // single precision, rows run in parallel.
 using TPlane = std::vector<float, TUninitAllocator<float>>;
+
+// The normalised weights from -radius to +radius for sigma, radius max(1, ceil(3 sigma)) but at
+// most maxRadius; the GPU's detail passes take the very same floats.
+std::vector<float> GaussianKernel(double sigma, int& radius,
+                                  int maxRadius = std::numeric_limits<int>::max());
 
 // Separable Gaussian with a kernel radius of max(1, ceil(3 sigma)); a copy below sigma 0.3.
 void Blur(const TPlane& source, TPlane& dest, int width, int height, double sigma);

@@ -63,6 +63,7 @@
   X(PFNGLCHECKFRAMEBUFFERSTATUSPROC, CheckFramebufferStatus)   \
   X(PFNGLDELETEFRAMEBUFFERSPROC, DeleteFramebuffers)           \
   X(PFNGLREADBUFFERPROC, ReadBuffer)                           \
+  X(PFNGLDRAWBUFFERSPROC, DrawBuffers)                         \
   X(PFNGLVIEWPORTPROC, Viewport)                               \
   X(PFNGLDISABLEPROC, Disable)                                 \
   X(PFNGLDRAWARRAYSPROC, DrawArrays)                           \

@@ -12,6 +12,7 @@
 #include "core/Clock.h"
 #include "engine/ColorMath.h"
 #include "photo/GpuContext.h"
+#include "photo/GpuDetail.h"
 #include "photo/ViewRender.h"
 
 namespace {
@@ -96,6 +97,8 @@ void TGpuImpl::ReleaseAll() {
   fTarget = fFramebuffer = 0;
   fTargetW = fTargetH = 0;
   fReadBack = {};
+  fDetail.reset();
+  fResultFramebuffer = 0;
   for (TDynBuffer* b : {&fLooks, &fLuts, &fMasks, &fComps, &fMaps})
     *b = {};
   fPrograms.clear();
@@ -136,7 +139,6 @@ bool TGpuImpl::Recover() {
   if (TClock::NowMs() - fLostTick < RetryDelayMs) return false;
   if (CreateDevice()) {
     fLost = false;
-    fError.clear();
     Notice(gnRecovered);
     return true;
   }
@@ -225,6 +227,14 @@ bool TGpuImpl::CreateDevice() {
     gl.BufferData(GL_UNIFORM_BUFFER, sizeof(TViewCB), nullptr, GL_DYNAMIC_DRAW);
     gl.BindBuffer(GL_UNIFORM_BUFFER, 0);
     if (const GLenum e = gl.GetError()) return failed(QStringLiteral("constant buffer"), e);
+    // Without detail passes the renderer still draws frames of default detail.
+    auto detail = std::make_unique<TGpuDetail>(gl, fOptions.DetailSource, fOptions.Fault);
+    if (detail->Init()) {
+      fDetail = std::move(detail);
+      gl.GenFramebuffers(1, &fResultFramebuffer);
+    } else {
+      fError = QStringLiteral("detail filters: ") + detail->Error();
+    }
     fReady = true;
     return true;
   } catch (const std::exception& e) {
@@ -605,15 +615,25 @@ bool TGpuImpl::Frame(const ILinearImage& source, double zoom, double originX, do
   for (GLuint i = 1; i <= 5; ++i)
     gl.BindBufferBase(GL_SHADER_STORAGE_BUFFER, i, 0);
 
+  GLuint frame = fFramebuffer;
   if (detail && destW >= 3 && destH >= 3 && !DetailIsDefault(*detail)) {
-    // No detail passes on the card yet: the processor draws such frames.
-    gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
-    if (ResetStatus(QStringLiteral("detail")) == stLost) return false;
-    fReason = grTooMuch;
-    return false;
+    unsigned result = 0;
+    if (!fDetail || !fDetail->Apply(fTarget, destW, destH, *detail, zoom, result)) {
+      // The processor draws the frame, unless the card went away.
+      gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+      if (ResetStatus(QStringLiteral("detail")) == stLost) return false;
+      fReason = grTooMuch;
+      return false;
+    }
+    if (result != fTarget) {
+      frame = fResultFramebuffer;
+      gl.BindFramebuffer(GL_FRAMEBUFFER, frame);
+      gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, result, 0);
+    }
   }
 
   // Read back as it is: destination row j is window row j.
+  gl.BindFramebuffer(GL_FRAMEBUFFER, frame);
   gl.ReadBuffer(GL_COLOR_ATTACHMENT0);
   gl.PixelStorei(GL_PACK_ALIGNMENT, 4);
   if (pitch % 4 == 0 && pitch >= destW * 4) {

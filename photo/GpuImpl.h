@@ -11,6 +11,7 @@
 #include "photo/GpuViewShader.h"
 
 class TGpuContext;
+class TGpuDetail;
 
 // Losses within LossWindowMs beyond MaxLosses make the renderer give up; a lost device is made
 // again RetryDelayMs after the loss, at most MaxRetries times.
@@ -50,6 +51,9 @@ class TGpuImpl {
   // laid out, to be held against the C++ records.
   int LinkedOffset(const QByteArray& name);
   int LinkedStride(const QByteArray& member);
+
+  // The detail passes, null when the device has none.
+  TGpuDetail* Detail() const { return fDetail.get(); }
 
   std::function<void(TGpuNotice)> OnNotice;
 
@@ -129,6 +133,8 @@ class TGpuImpl {
   int fTargetW = 0;
   int fTargetH = 0;
   std::vector<quint8> fReadBack;  // for pitches the read can not write directly
+  std::unique_ptr<TGpuDetail> fDetail;
+  unsigned fResultFramebuffer = 0;  // reads the detail passes' picture back
 
   TDynBuffer fLooks, fLuts, fMasks, fComps, fMaps;
 

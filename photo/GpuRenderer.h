@@ -33,12 +33,15 @@ struct TGpuOptions {
   // what CI draws.
   bool SoftwareDevice = false;
   // Asked after every step with the step's failure text ("context", "debug context", "source
-  // texture", "target", "buffer", "map buffer", "map constants", "read back", and "detail" and
-  // "device removed" where the reset status is read); a code other than 0 stands for what the step
-  // reported (GL_OUT_OF_MEMORY, GL_CONTEXT_LOST, an EGL error, a reset status).
+  // texture", "target", "buffer", "map buffer", "map constants", "read back", "detail slot" before
+  // each texture of the detail passes, and "detail" and "device removed" where the reset status is
+  // read); a code other than 0 stands for what the step reported (GL_OUT_OF_MEMORY,
+  // GL_CONTEXT_LOST, an EGL error, a reset status).
   std::function<quint32(QStringView step)> Fault;
   // Replaces the view shader's fragment source when not empty.
   QByteArray ShaderSource;
+  // Replaces the detail shader's source when not empty.
+  QByteArray DetailSource;
   // Bytes of source textures kept on the card.
   qint64 SourceBudget = MaxSourceBytes;
 };

@@ -67,7 +67,8 @@ std::vector<TGpuFrame> GpuFrameTable() {
   std::vector<TGpuFrame> t;
   const auto add = [&](const QString& name, const ILinearImage& source, double zoom, double ox,
                        double oy, IDevelopLook look = nullptr, IGeometry geometry = nullptr) {
-    t.push_back({name, source, zoom, ox, oy, 180, 140, std::move(look), std::move(geometry)});
+    t.push_back(
+        {name, source, zoom, ox, oy, 180, 140, std::move(look), std::move(geometry), std::nullopt});
   };
   // Sampling, levels and edges.
   add("plain bilinear, fractional origin", full, 0.55, 10.4, 7.6);
@@ -198,16 +199,45 @@ std::vector<TGpuFrame> GpuFrameTable() {
   return t;
 }
 
+std::vector<TGpuFrame> GpuDetailFrameTable() {
+  const ILinearImage full = Picture();
+  TDetailSettings half = DefaultDetailSettings();
+  half.SharpAmount = 75;
+  half.SharpRadius = 1.75;
+  half.SharpMasking = 50;
+  half.NoiseLum = 50;
+  half.NoiseColor = 50;
+  half.Texture = 50;
+  half.Clarity = 50;
+  half.Dehaze = 50;
+  TLookSettings tone;
+  tone.Contrast = 20;
+  tone.Exposure = 0.2;
+  TGeometrySettings turned;
+  turned.Angle = 4;
+  std::vector<TGpuFrame> t;
+  for (const double zoom : {0.39, 0.55, 1.3})
+    t.push_back({QStringLiteral("detail at zoom %1").arg(zoom), full, zoom, -3.5, -2.5, 180, 140,
+                 Global(tone), Geo(turned), half});
+  TDetailSettings negative = half;
+  negative.Texture = negative.Clarity = negative.Dehaze = -50;
+  t.push_back({QStringLiteral("detail taking texture, clarity and haze out"), full, 0.55, 0, 0, 180,
+               140, nullptr, nullptr, negative});
+  return t;
+}
+
 int GpuFrameDifference(TGpuRenderer& gpu, const TGpuFrame& f, QString& firstBad) {
   firstBad.clear();
   const int pitch = f.Width * 4;
   std::vector<quint8> a(size_t(pitch) * size_t(f.Height), 0), b(a.size(), 0);
   constexpr quint32 back = 0xFF203040;
   if (!gpu.Render(f.Source, f.Zoom, f.OriginX, f.OriginY, a.data(), pitch, f.Width, f.Height, back,
-                  f.Look, f.Geometry, nullptr))
+                  f.Look, f.Geometry, f.Detail ? &*f.Detail : nullptr))
     return -1;
   RenderLinearView(f.Source, f.Zoom, f.OriginX, f.OriginY, b.data(), pitch, f.Width, f.Height, back,
                    f.Look, f.Geometry);
+  if (f.Detail)
+    ApplyDetail(b.data(), qint64(b.size()), pitch, f.Width, f.Height, *f.Detail, f.Zoom);
   int largest = 0;
   for (int y = 0; y < f.Height; ++y)
     for (int x = 0; x < f.Width; ++x) {
@@ -216,7 +246,7 @@ int GpuFrameDifference(TGpuRenderer& gpu, const TGpuFrame& f, QString& firstBad)
       int d = 0;
       for (int c = 0; c < 4; ++c)
         d = std::max(d, std::abs(int(p[c]) - int(q[c])));
-      if (d > 1 && firstBad.isEmpty())
+      if (d > f.Tolerance() && firstBad.isEmpty())
         firstBad = QStringLiteral("(%1, %2) gpu %3 cpu %4").arg(x).arg(y).arg(Hex(p), Hex(q));
       largest = std::max(largest, d);
     }

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QString>
+#include <optional>
 #include <vector>
 
+#include "engine/DetailFilters.h"
 #include "engine/DevelopLook.h"
 #include "engine/Geometry.h"
 #include "engine/LinearImage.h"
@@ -24,11 +26,18 @@ struct TGpuFrame {
   int Height = 0;
   IDevelopLook Look;
   IGeometry Geometry;
+  // With detail settings the processor's frame is RenderLinearView followed by ApplyDetail.
+  std::optional<TDetailSettings> Detail;
+  // The largest difference allowed: the view's own level passes through the detail filters.
+  int Tolerance() const { return Detail ? 3 : 1; }
 };
 
 std::vector<TGpuFrame> GpuFrameTable();
+// Frames with every detail filter at half of its range, under a look and a geometry, at view zooms
+// on both sides of where luminance noise reduction starts.
+std::vector<TGpuFrame> GpuDetailFrameTable();
 
 // The largest difference of any channel of any pixel between the GPU's frame and the processor's;
-// -1 when the GPU refused the frame. The first pixel differing by more than one level goes to
-// firstBad ("(x, y) gpu #RRGGBB cpu #RRGGBB"), empty when there is none.
+// -1 when the GPU refused the frame. The first pixel differing by more than the frame's tolerance
+// goes to firstBad ("(x, y) gpu #RRGGBB cpu #RRGGBB"), empty when there is none.
 int GpuFrameDifference(TGpuRenderer& gpu, const TGpuFrame& frame, QString& firstBad);

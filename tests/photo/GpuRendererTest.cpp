@@ -212,11 +212,10 @@ TEST(GpuRenderer, RefusedFramesWriteNothingAndSayWhy) {
     EXPECT_EQ(frame, std::vector<quint8>(frame.size(), 0xAB));
     EXPECT_TRUE(gpu.Ready());
   }
-  // Detail settings: only default ones, or a frame under 3 x 3, are drawn here.
+  // Detail settings are drawn with the detail passes; a frame under 3 x 3 without them.
   const TDetailSettings plain = DefaultDetailSettings();
   EXPECT_TRUE(Draw(gpu, Flat(4, 4), nullptr, &plain));
-  EXPECT_FALSE(Draw(gpu, Flat(4, 4), nullptr, &sharpen));
-  EXPECT_EQ(gpu.LastReason(), grTooMuch);
+  EXPECT_TRUE(Draw(gpu, Flat(4, 4), nullptr, &sharpen));
   std::vector<quint8> small(2 * 2 * 4);
   EXPECT_TRUE(gpu.Render(Flat(4, 4), 1, 0, 0, small.data(), 8, 2, 2, 0xFF000000, nullptr, nullptr,
                          &sharpen));
@@ -363,6 +362,7 @@ TEST_F(GpuRendererLoss, LossesAreRetriedAfterADelayAndGiveUpWhenTooMany) {
   for (const TLoss& loss : losses) {
     SCOPED_TRACE(loss.Step);
     seam.Once[loss.Step] = loss.Code;
+    if (loss.Detail) seam.Once["detail slot"] = OutOfMemory;  // the reset status is read on failure
     EXPECT_FALSE(Draw(gpu, source, nullptr, loss.Detail));
     EXPECT_EQ(gpu.LastReason(), grDeviceLost);
     EXPECT_EQ(gpu.LastError(), loss.Error);

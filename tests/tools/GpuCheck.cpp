@@ -1,7 +1,8 @@
 // Draws the GPU test frames on the renderer and on the processor and prints the device and each
 // frame's largest difference in 8-bit levels. Exits with 0 only when the renderer is ready and
-// every frame is within one level. --software takes Mesa's software device, as the tests do;
-// --save DIR writes each frame the card drew there as a PNG, to be looked at.
+// every frame is within one level (three with detail). --software takes Mesa's software device, as
+// the tests do; --detail adds the frames with detail filters; --save DIR writes each frame the card
+// drew there as a PNG, to be looked at.
 
 #include <QCoreApplication>
 #include <QDir>
@@ -18,13 +19,16 @@ int main(int argc, char** argv) {
   const QStringList args = app.arguments().mid(1);
   TGpuOptions options;
   QString saveDir;
+  bool detail = false;
   for (qsizetype i = 0; i < args.size(); ++i) {
     if (args[i] == QLatin1String("--software")) {
       options.SoftwareDevice = true;
+    } else if (args[i] == QLatin1String("--detail")) {
+      detail = true;
     } else if (args[i] == QLatin1String("--save") && i + 1 < args.size()) {
       saveDir = args[++i];
     } else {
-      std::fprintf(stderr, "usage: kelvo_gpucheck [--software] [--save DIR]\n");
+      std::fprintf(stderr, "usage: kelvo_gpucheck [--software] [--detail] [--save DIR]\n");
       return 2;
     }
   }
@@ -35,7 +39,11 @@ int main(int argc, char** argv) {
   }
   std::printf("adapter: %s\n", qPrintable(gpu.AdapterName()));
   bool ok = true;
-  for (const TGpuFrame& frame : GpuFrameTable()) {
+  std::vector<TGpuFrame> frames = GpuFrameTable();
+  if (detail)
+    for (TGpuFrame& frame : GpuDetailFrameTable())
+      frames.push_back(std::move(frame));
+  for (const TGpuFrame& frame : frames) {
     QString firstBad;
     const int largest = GpuFrameDifference(gpu, frame, firstBad);
     if (largest < 0)
@@ -44,12 +52,12 @@ int main(int argc, char** argv) {
     else
       std::printf("%-45s %d%s%s\n", qPrintable(frame.Name), largest, firstBad.isEmpty() ? "" : "  ",
                   qPrintable(firstBad));
-    ok = ok && largest >= 0 && largest <= 1;
+    ok = ok && largest >= 0 && largest <= frame.Tolerance();
     if (!saveDir.isEmpty() && largest >= 0) {
       QImage image(frame.Width, frame.Height, QImage::Format_RGB32);
       gpu.Render(frame.Source, frame.Zoom, frame.OriginX, frame.OriginY, image.bits(),
                  int(image.bytesPerLine()), frame.Width, frame.Height, 0xFF203040, frame.Look,
-                 frame.Geometry, nullptr);
+                 frame.Geometry, frame.Detail ? &*frame.Detail : nullptr);
       QString name = frame.Name;
       name.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")), QStringLiteral("-"));
       image.save(QDir(saveDir).filePath(name + QStringLiteral(".png")));
