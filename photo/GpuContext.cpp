@@ -180,3 +180,30 @@ QString TGpuContext::Renderer() const {
   const auto* name = fGl.GetString ? fGl.GetString(GL_RENDERER) : nullptr;
   return name ? QString::fromUtf8(reinterpret_cast<const char*>(name)) : QString();
 }
+
+bool CompileGlShader(const TGlFunctions& gl, GLuint shader, const char* source, QString& log) {
+  gl.ShaderSource(shader, 1, &source, nullptr);
+  gl.CompileShader(shader);
+  GLint ok = GL_FALSE;
+  gl.GetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+  if (ok) return true;
+  char text[MaxCompilerText + 1] = {};
+  gl.GetShaderInfoLog(shader, sizeof text, nullptr, text);
+  log = QString::fromUtf8(text).left(MaxCompilerText);
+  return false;
+}
+
+GLuint LinkGlProgram(const TGlFunctions& gl, GLuint vertex, GLuint fragment, QString& log) {
+  const GLuint program = gl.CreateProgram();
+  gl.AttachShader(program, vertex);
+  gl.AttachShader(program, fragment);
+  gl.LinkProgram(program);
+  GLint linked = GL_FALSE;
+  gl.GetProgramiv(program, GL_LINK_STATUS, &linked);
+  if (linked) return program;
+  char text[MaxCompilerText + 1] = {};
+  gl.GetProgramInfoLog(program, sizeof text, nullptr, text);
+  gl.DeleteProgram(program);
+  log = QString::fromUtf8(text).left(MaxCompilerText);
+  return 0;
+}

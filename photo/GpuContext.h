@@ -78,6 +78,14 @@ struct TGlFunctions {
   PFNGLGETGRAPHICSRESETSTATUSPROC GetGraphicsResetStatus = nullptr;
 };
 
+// Shader compiler and linker texts are cut to this many characters.
+inline constexpr int MaxCompilerText = 600;
+
+// Compiles source into shader; false with the compiler's text in log.
+bool CompileGlShader(const TGlFunctions& gl, GLuint shader, const char* source, QString& log);
+// A program of the two shaders (which stay the caller's), or 0 with the linker's text in log.
+GLuint LinkGlProgram(const TGlFunctions& gl, GLuint vertex, GLuint fragment, QString& log);
+
 class TGpuContext {
  public:
   // Asked after each context attempt with "debug context" or "context"; a code other than 0

@@ -8,9 +8,6 @@
 
 namespace {
 
-// Shader compiler texts are cut to this many characters.
-constexpr int MaxCompilerText = 600;
-
 const char* const Entries[PassKindCount] = {"PS_Min",       "PS_Planes",  "PS_Blur",    "PS_Down",
                                             "PS_Bilateral", "PS_Texture", "PS_Clarity", "PS_Sharp",
                                             "PS_Dehaze",    "PS_Final"};
@@ -53,17 +50,9 @@ bool TGpuDetail::Init() {
   // A shader of the source with the macro, or 0 with the compiler's text in log.
   const auto compile = [&](GLenum kind, const QByteArray& macro, QString& log) -> GLuint {
     const QByteArray text = WithMacro(fSource, macro);
-    const char* data = text.constData();
     const GLuint shader = gl.CreateShader(kind);
-    gl.ShaderSource(shader, 1, &data, nullptr);
-    gl.CompileShader(shader);
-    GLint ok = GL_FALSE;
-    gl.GetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-    if (ok) return shader;
-    char buffer[MaxCompilerText + 1] = {};
-    gl.GetShaderInfoLog(shader, sizeof buffer, nullptr, buffer);
+    if (CompileGlShader(gl, shader, text.constData(), log)) return shader;
     gl.DeleteShader(shader);
-    log = QString::fromUtf8(buffer).left(MaxCompilerText);
     return 0;
   };
   const auto failed = [this](const QString& text) {
@@ -87,20 +76,13 @@ bool TGpuDetail::Init() {
       gl.DeleteShader(vs);
       return failed(entry + QStringLiteral(": ") + log);
     }
-    const GLuint program = gl.CreateProgram();
-    gl.AttachShader(program, vs);
-    gl.AttachShader(program, fs);
-    gl.LinkProgram(program);
+    const GLuint program = LinkGlProgram(gl, vs, fs, log);
     gl.DeleteShader(fs);
-    fPrograms[kind] = program;
-    GLint linked = GL_FALSE;
-    gl.GetProgramiv(program, GL_LINK_STATUS, &linked);
-    if (!linked) {
-      char buffer[MaxCompilerText + 1] = {};
-      gl.GetProgramInfoLog(program, sizeof buffer, nullptr, buffer);
+    if (!program) {
       gl.DeleteShader(vs);
-      return failed(entry + QStringLiteral(": ") + QString::fromUtf8(buffer).left(MaxCompilerText));
+      return failed(entry + QStringLiteral(": ") + log);
     }
+    fPrograms[kind] = program;
   }
   gl.DeleteShader(vs);
   gl.GenBuffers(1, &fConstants);

@@ -17,8 +17,6 @@
 
 namespace {
 
-// Shader compiler texts are cut to this many characters.
-constexpr int MaxCompilerText = 600;
 // A storage buffer is at least this large, and grows in steps of this much beyond it.
 constexpr qint64 MinBufferBytes = 4096;
 constexpr qint64 BufferAlign = 256;
@@ -265,15 +263,10 @@ GLuint TGpuImpl::Program(int parts, QString& error) {
       error = WithCode(what, gl.GetError());
       return 0;
     }
-    gl.ShaderSource(shader, 1, &source, nullptr);
-    gl.CompileShader(shader);
-    GLint ok = GL_FALSE;
-    gl.GetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-    if (ok) return shader;
-    char log[MaxCompilerText + 1] = {};
-    gl.GetShaderInfoLog(shader, sizeof log, nullptr, log);
+    QString log;
+    if (CompileGlShader(gl, shader, source, log)) return shader;
     gl.DeleteShader(shader);
-    error = QStringLiteral("shader: ") + QString::fromUtf8(log).left(MaxCompilerText);
+    error = QStringLiteral("shader: ") + log;
     return 0;
   };
   const GLuint vs = compile(GL_VERTEX_SHADER, GpuVertexSource, QStringLiteral("vertex shader"));
@@ -284,19 +277,12 @@ GLuint TGpuImpl::Program(int parts, QString& error) {
     gl.DeleteShader(vs);
     return 0;
   }
-  const GLuint program = gl.CreateProgram();
-  gl.AttachShader(program, vs);
-  gl.AttachShader(program, fs);
-  gl.LinkProgram(program);
+  QString log;
+  const GLuint program = LinkGlProgram(gl, vs, fs, log);
   gl.DeleteShader(vs);
   gl.DeleteShader(fs);
-  GLint linked = GL_FALSE;
-  gl.GetProgramiv(program, GL_LINK_STATUS, &linked);
-  if (!linked) {
-    char log[MaxCompilerText + 1] = {};
-    gl.GetProgramInfoLog(program, sizeof log, nullptr, log);
-    gl.DeleteProgram(program);
-    error = QStringLiteral("shader: ") + QString::fromUtf8(log).left(MaxCompilerText);
+  if (!program) {
+    error = QStringLiteral("shader: ") + log;
     return 0;
   }
   fPrograms[parts] = program;
