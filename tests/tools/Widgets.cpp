@@ -3,6 +3,7 @@
 // --click X,Y (repeatable) clicks the window there first, for example to open a popup.
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDeadlineTimer>
 #include <QImage>
 #include <QScrollArea>
 #include <QTabWidget>
@@ -41,8 +42,11 @@ int main(int argc, char** argv) {
   parser.addOption({"click", "Click the window at X,Y before grabbing.", "x,y"});
   parser.addOption({"catalog", "Catalogue file the library page shows.", "file"});
   parser.addOption({"photo", "RAW file the library page shows.", "file"});
+  parser.addOption({"folder", "The folder whose photos the filmstrip page shows.", "dir"});
+  parser.addOption(
+      {"settle", "Run the events this long before grabbing (background loads).", "ms", "0"});
   parser.process(app);
-  WidgetsOptions() = {parser.value("catalog"), parser.value("photo")};
+  WidgetsOptions() = {parser.value("catalog"), parser.value("photo"), parser.value("folder")};
 
   ApplyTheme();
   QApplication::setFont(DefaultFont(12));
@@ -73,6 +77,9 @@ int main(int argc, char** argv) {
   if (!parser.isSet("grab")) return app.exec();
 
   QApplication::processEvents();
+  const QDeadlineTimer settle(parser.value("settle").toInt());
+  while (!settle.hasExpired())
+    QApplication::processEvents(QEventLoop::AllEvents, 20);
   for (const QString& click : parser.values("click")) {
     const QStringList xy = click.split(u',');
     if (xy.size() != 2) continue;

@@ -13,6 +13,7 @@ const std::vector<TWidgetsPage>& WidgetsPages() {
       {"controls", MakeControlsPage},
       {"editing", MakeEditingPage},
       {"library", MakeLibraryPage},
+      {"filmstrip", MakeFilmstripPage},
   };
   return pages;
 }

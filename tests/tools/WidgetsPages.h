@@ -24,11 +24,14 @@ QWidget* MakeEditingPage(const TWidgetsLog& log);
 // The folder tree and the information panel of a catalogue and a photo (--catalog, --photo),
 // or of samples made for the page.
 QWidget* MakeLibraryPage(const TWidgetsLog& log);
+// A folder's photos in a filmstrip (--folder).
+QWidget* MakeFilmstripPage(const TWidgetsLog& log);
 
 // Files named on the command line for the pages; empty when not given.
 struct TWidgetsOptions {
   QString Catalog;
   QString Photo;
+  QString Folder;
 };
 TWidgetsOptions& WidgetsOptions();
 

@@ -1,0 +1,128 @@
+// Painting of the filmstrip: only the visible cells, each with its thumbnail (or placeholder),
+// name and marks.
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPainterPath>
+#include <cmath>
+
+#include "core/ControlOpacity.h"
+#include "core/TextDraw.h"
+#include "core/TextMeasure.h"
+#include "core/ThemeTokens.h"
+#include "library/Filmstrip.h"
+#include "library/MarkDots.h"
+#include "library/StarRating.h"
+#include "library/StatusIcons.h"
+
+namespace {
+
+constexpr float FontSize = 11;
+constexpr quint32 SpotDisc = 0xA6141414;
+constexpr float DotRadius = 6.5f;
+constexpr float StarRadius = 5.5f;
+
+void FillRounded(QPainter& painter, const QRectF& rect, float radius, quint32 color) {
+  QPainterPath path;
+  path.addRoundedRect(rect, radius, radius);
+  painter.fillPath(path, QColor::fromRgba(color));
+}
+
+// The name whole when it fits, else as many of its first characters as fit before "…" (at least
+// one).
+QString ShortName(const QString& name, const QFontMetricsF& metrics, qreal width) {
+  if (metrics.horizontalAdvance(name) <= width) return name;
+  const QString ellipsis = QStringLiteral("…");
+  qsizetype n = name.size();
+  while (n >= 2 && metrics.horizontalAdvance(name.left(n) + ellipsis) > width)
+    --n;
+  return name.left(n) + ellipsis;
+}
+
+void FillSpot(QPainter& painter, const QRectF& spot) {
+  QPainterPath path;
+  path.addEllipse(spot);
+  painter.fillPath(path, QColor::fromRgba(SpotDisc));
+}
+
+}  // namespace
+
+void TFilmstrip::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setOpacity(AbsoluteOpacity(this));
+  painter.fillRect(rect(), QColor::fromRgba(ColorWindow));
+  if (Count() == 0) return;
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  painter.setFont(DefaultFont(FontSize));
+  int first = 0, last = 0;
+  VisibleRange(first, last);
+  for (int i = first; i <= last; ++i)
+    PaintCell(painter, i);
+}
+
+void TFilmstrip::PaintCell(QPainter& painter, int index) const {
+  const QRectF cell = CellRect(index);
+  const bool selected = index == fItemIndex;
+  if (selected) {
+    FillRounded(painter, cell, 3, ColorControl);
+    painter.setPen(QPen(QColor::fromRgba(ColorAccent), 2));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(cell.adjusted(1, 1, -1, -1), 3, 3);
+  } else if (index == fHover) {
+    FillRounded(painter, cell, 3, ColorPanel);
+  }
+  if (!fThumbs[size_t(index)].isNull()) {
+    PaintThumb(painter, index);
+  } else {
+    const QRectF box = BoxRect(index);
+    const float s = float(fThumbSize);
+    const QRectF holder(box.center().x() - 0.6 * s, box.top() + 0.1 * s, 1.2 * s, 0.8 * s);
+    FillRounded(painter, holder, 2, ColorPanel);
+    if (fStates[size_t(index)] == tfFailed)
+      DrawTextLine(painter, holder, QStringLiteral("⚠"), FontSize, ColorTextDim, Qt::AlignCenter);
+  }
+  const QRectF label = LabelRect(index);
+  painter.setPen(QColor::fromRgba(selected ? ColorText : ColorTextDim));
+  painter.drawText(label, Qt::AlignCenter | Qt::TextSingleLine,
+                   ShortName(fNames[index], QFontMetricsF(painter.font()), label.width()));
+  PaintMarks(painter, index);
+}
+
+// Fitted into the box (smaller ones enlarged) and turned about the box centre by its rotation.
+void TFilmstrip::PaintThumb(QPainter& painter, int index) const {
+  const QImage& thumb = fThumbs[size_t(index)];
+  const int turn = fRotations[size_t(index)];
+  const bool across = turn == 90 || turn == 270;
+  const QRectF box = BoxRect(index);
+  const double shownWidth = across ? thumb.height() : thumb.width();
+  const double shownHeight = across ? thumb.width() : thumb.height();
+  const double scale = std::min(box.width() / shownWidth, box.height() / shownHeight);
+  const QPointF centre = box.center();
+  const QSizeF size(thumb.width() * scale, thumb.height() * scale);
+  painter.save();
+  if (turn != 0) {
+    QTransform turned;
+    turned.translate(centre.x(), centre.y());
+    turned.rotate(turn);
+    turned.translate(-centre.x(), -centre.y());
+    painter.setTransform(turned, true);
+  }
+  painter.drawImage(QRectF(centre - QPointF(size.width() / 2, size.height() / 2), size), thumb);
+  painter.restore();
+}
+
+void TFilmstrip::PaintMarks(QPainter& painter, int index) const {
+  const bool ready = fMarksReady[size_t(index)];
+  const TPhotoMarks& marks = fMarks[size_t(index)];
+  const QRectF colorSpot = ColorSpotRect(index);
+  FillSpot(painter, colorSpot);
+  DrawMarkDot(painter, colorSpot.center(), DotRadius, ready ? marks.Color : mcNone, 1);
+  const QRectF statusSpot = StatusSpotRect(index);
+  FillSpot(painter, statusSpot);
+  DrawStatusIcon(painter, statusSpot.adjusted(2, 2, -2, -2), ready ? marks.Status : rsUnset, 1);
+  const int rating = index == fHover && fHoverStar > 0 ? fHoverStar : ready ? marks.Rating : 0;
+  const quint32 outline = index == fItemIndex ? ColorTextDim : ColorControlHi;
+  for (int star = 1; star <= 5; ++star)
+    DrawStar(painter, StarCentre(index, star), StarRadius, star <= rating, ColorAccent, outline, 1);
+}
