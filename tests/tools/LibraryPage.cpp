@@ -65,7 +65,17 @@ QImage SamplePicture() {
   return picture;
 }
 
-// The photo's embedded preview, a null picture when it has none or LibRaw cannot open it.
+QString MarksText(const TPhotoMarks& marks) {
+  return QStringLiteral("marks rating=%1 color=%2 status=%3 tags=[%4] notes=\"%5\"")
+      .arg(marks.Rating)
+      .arg(QLatin1String(MarkColorKeys[marks.Color]))
+      .arg(QLatin1String(ReviewStatusKeys[marks.Status]))
+      .arg(marks.Tags.join(", "))
+      .arg(QString(marks.Notes).replace('\n', "\\n"));
+}
+
+}  // namespace
+
 QImage EmbeddedPreview(const QString& path, const TWidgetsLog& log) {
   try {
     TRawFile file(path);
@@ -83,17 +93,6 @@ QImage EmbeddedPreview(const QString& path, const TWidgetsLog& log) {
   }
   return QImage();
 }
-
-QString MarksText(const TPhotoMarks& marks) {
-  return QStringLiteral("marks rating=%1 color=%2 status=%3 tags=[%4] notes=\"%5\"")
-      .arg(marks.Rating)
-      .arg(QLatin1String(MarkColorKeys[marks.Color]))
-      .arg(QLatin1String(ReviewStatusKeys[marks.Status]))
-      .arg(marks.Tags.join(", "))
-      .arg(QString(marks.Notes).replace('\n', "\\n"));
-}
-
-}  // namespace
 
 QWidget* MakeLibraryPage(const TWidgetsLog& log) {
   auto* page = new QWidget;

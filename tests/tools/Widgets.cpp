@@ -41,7 +41,7 @@ int main(int argc, char** argv) {
   parser.addOption({"lang", "Language code (en, it, fr, es, de).", "code", "en"});
   parser.addOption({"click", "Click the window at X,Y before grabbing.", "x,y"});
   parser.addOption({"catalog", "Catalogue file the library page shows.", "file"});
-  parser.addOption({"photo", "RAW file the library page shows.", "file"});
+  parser.addOption({"photo", "RAW file the library and presets pages show.", "file"});
   parser.addOption({"folder", "The folder whose photos the filmstrip page shows.", "dir"});
   parser.addOption(
       {"settle", "Run the events this long before grabbing (background loads).", "ms", "0"});

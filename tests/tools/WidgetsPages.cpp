@@ -10,10 +10,8 @@ QLabel* Heading(const QString& text) {
 
 const std::vector<TWidgetsPage>& WidgetsPages() {
   static const std::vector<TWidgetsPage> pages = {
-      {"controls", MakeControlsPage},
-      {"editing", MakeEditingPage},
-      {"library", MakeLibraryPage},
-      {"filmstrip", MakeFilmstripPage},
+      {"controls", MakeControlsPage},   {"editing", MakeEditingPage}, {"library", MakeLibraryPage},
+      {"filmstrip", MakeFilmstripPage}, {"presets", MakePresetsPage},
   };
   return pages;
 }

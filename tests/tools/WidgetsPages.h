@@ -4,6 +4,7 @@
 #include <functional>
 #include <vector>
 
+class QImage;
 class QLabel;
 class QWidget;
 
@@ -26,6 +27,12 @@ QWidget* MakeEditingPage(const TWidgetsLog& log);
 QWidget* MakeLibraryPage(const TWidgetsLog& log);
 // A folder's photos in a filmstrip (--folder).
 QWidget* MakeFilmstripPage(const TWidgetsLog& log);
+// The preset and filter panels over a photo (--photo), or over a picture made for the page.
+QWidget* MakePresetsPage(const TWidgetsLog& log);
+
+// The RAW file's embedded preview as 8-bit RGB, a null picture when it has none or LibRaw cannot
+// open it (the reason goes to the log).
+QImage EmbeddedPreview(const QString& path, const TWidgetsLog& log);
 
 // Files named on the command line for the pages; empty when not given.
 struct TWidgetsOptions {

@@ -1,0 +1,355 @@
+#include "presets/PresetPanel.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QLayout>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <algorithm>
+
+#include "core/Clock.h"
+#include "photo/GpuRenderer.h"
+#include "presets/BuiltInPresets.h"
+#include "presets/ColorFilter.h"
+#include "tests/presets/PresetTestKit.h"
+#include "tests/support/WidgetKit.h"
+
+namespace {
+
+// A stand-in for the GPU renderer: ready, drawing one colour or declining.
+class TStandInGpu : public TGpuRenderer {
+ public:
+  explicit TStandInGpu(bool draws) : fDraws(draws) {}
+  bool Ready() const override { return true; }
+  bool Render(const ILinearImage&, double, double, double, quint8* dest, int pitch, int destW,
+              int destH, quint32, const IDevelopLook&, const IGeometry&,
+              const TDetailSettings*) override {
+    ++Calls;
+    if (Spent) *Spent += Cost;
+    if (!fDraws) return false;
+    for (int y = 0; y < destH; ++y)
+      std::fill_n(reinterpret_cast<quint32*>(dest + qsizetype(y) * pitch), destW, Drawn);
+    return true;
+  }
+  static constexpr quint32 Drawn = 0xFF00FF00;
+  int Calls = 0;
+  qint64* Spent = nullptr;  // grows by Cost at every frame
+  int Cost = 0;
+
+ private:
+  bool fDraws;
+};
+
+// A mid-grey image of w x h standing for a photo of its own size (or of no native size).
+ILinearImage Grey(int w, int h, bool native = true) {
+  auto image = TLinearImage::Create(w, h, native ? w : 0, native ? h : 0);
+  std::fill(image->Pixels(), image->Pixels() + qsizetype(w) * h * 3, quint16(12000));
+  return image;
+}
+
+TSnapshotValue Value(const QString& key, double number) {
+  TSnapshotValue value;
+  value.Key = key;
+  value.Value = {evNumber, number, {}};
+  return value;
+}
+
+class TPresetPanelTest : public TPresetsTest {
+ protected:
+  void SetUp() override {
+    UseWidgetEnvironment();
+    TPresetsTest::SetUp();
+    InstallBuiltInPresets();
+    TEditSnapshot snapshot;
+    snapshot.Values = {Value("g.exposure", 0.5)};
+    fCustom = CreatePreset(pcCustom, "Mine", "", snapshot);
+    TPresetImportInfo info;
+    info.Format = "Lightroom";
+    info.Converted = 12;
+    info.Approximated = 3;
+    fImported = CreatePreset("Film Pack", "Slide", "slide.xmp", snapshot, info);
+    fPanel = std::make_unique<TPresetPanel>();
+    fPanel->resize(300, 500);
+    fPanel->show();
+    fPanel->Reload();
+    fPanel->OnApply = [this](const TPreset& p) { fLog.append("apply " + p.Id); };
+    fPanel->OnPreview = [this](const TPreset& p, bool active) {
+      fLog.append(QString("preview %1 %2").arg(p.Id).arg(active));
+    };
+  }
+
+  int IndexOf(const QString& id) const {
+    const auto& items = fPanel->Grid()->Items();
+    for (size_t i = 0; i < items.size(); ++i)
+      if (items[i].Preset.Id == id) return int(i);
+    return -1;
+  }
+  QPoint Centre(int index) const { return fPanel->Grid()->ItemRects()[size_t(index)].center(); }
+  int Rendered() const {
+    const auto& items = fPanel->Grid()->Items();
+    return int(std::count_if(items.begin(), items.end(),
+                             [](const TPresetItem& item) { return !item.Thumb.isNull(); }));
+  }
+
+  TManualClock fClock;
+  TPreset fCustom, fImported;
+  std::unique_ptr<TPresetPanel> fPanel;
+  QStringList fLog;
+};
+
+}  // namespace
+
+TEST_F(TPresetPanelTest, BarReadsTitleImportNewUpdateRenameDelete) {
+  EXPECT_EQ(fPanel->Bar()->geometry(), QRect(0, 0, 300, 36));
+  EXPECT_EQ(fPanel->DeleteButton()->geometry(), QRect(264, 5, 28, 26));
+  EXPECT_EQ(fPanel->RenameButton()->geometry(), QRect(232, 5, 28, 26));
+  EXPECT_EQ(fPanel->UpdateButton()->geometry(), QRect(200, 5, 28, 26));
+  EXPECT_EQ(fPanel->NewButton()->geometry(), QRect(168, 5, 28, 26));
+  EXPECT_EQ(fPanel->ImportButton()->geometry(), QRect(136, 5, 28, 26));
+  EXPECT_EQ(fPanel->Title()->geometry(), QRect(12, 0, 120, 36));
+  EXPECT_EQ(fPanel->Title()->text(), "Presets");
+  EXPECT_EQ(fPanel->ScrollBox()->geometry().top(), 36);
+  fPanel->resize(100, 500);
+  EXPECT_EQ(fPanel->Title()->width(), 20);
+}
+
+TEST_F(TPresetPanelTest, ListsTheStoreAndKeepsTheSelectedFileAcrossReloads) {
+  const auto& items = fPanel->Grid()->Items();
+  ASSERT_EQ(items.size(), size_t(BuiltInPresetCount + 2));
+  EXPECT_EQ(items[0].Preset.Order, 1);
+  EXPECT_FALSE(items[0].Title.startsWith("preset."));
+  EXPECT_EQ(items[BuiltInPresetCount].Title, "Mine");
+  EXPECT_EQ(items[BuiltInPresetCount + 1].Preset.Collection, "Film Pack");
+  EXPECT_FALSE(fPanel->UpdateButton()->isEnabled());
+
+  // Buttons follow the selection: only a custom preset can be updated, renamed and deleted.
+  QStringList events;
+  fPanel->OnUpdate = [&](const TPreset& p) { events.append("update " + p.Id); };
+  fPanel->OnRename = [&](const TPreset& p) { events.append("rename " + p.Id); };
+  fPanel->OnDelete = [&](const TPreset& p) { events.append("delete " + p.Id); };
+  fPanel->OnNew = [&] { events.append("new"); };
+  fPanel->OnImport = [&] { events.append("import"); };
+  const int custom = IndexOf(fCustom.Id);
+  fPanel->SelectByFile(fImported.FileName);
+  EXPECT_FALSE(fPanel->DeleteButton()->isEnabled());
+  fPanel->SelectByFile(fCustom.FileName);
+  for (QPushButton* button :
+       {fPanel->UpdateButton(), fPanel->RenameButton(), fPanel->DeleteButton(), fPanel->NewButton(),
+        fPanel->ImportButton()}) {
+    EXPECT_TRUE(button->isEnabled());
+    button->click();
+  }
+  EXPECT_EQ(events, QStringList({"update " + fCustom.Id, "rename " + fCustom.Id,
+                                 "delete " + fCustom.Id, "new", "import"}));
+
+  // Another Mine comes before it: the remembered file is found at its new place.
+  CreatePreset(pcCustom, "A first", "", TEditSnapshot());
+  fPanel->Reload();
+  EXPECT_EQ(fPanel->Grid()->Selected(), custom + 1);
+  EXPECT_TRUE(fPanel->RenameButton()->isEnabled());
+  // File names compare exactly; a file that is gone leaves nothing selected.
+  fPanel->SelectByFile(fCustom.FileName.toUpper());
+  EXPECT_EQ(fPanel->Grid()->Selected(), -1);
+  EXPECT_FALSE(fPanel->RenameButton()->isEnabled());
+  fPanel->SelectByFile(fCustom.FileName);
+  DeletePreset(fCustom);
+  fPanel->Reload();
+  TPreset none;
+  EXPECT_FALSE(fPanel->SelectedPreset(none));
+  EXPECT_TRUE(none.Id.isEmpty());
+  events.clear();
+  fPanel->UpdateButton()->click();  // disabled: nothing
+  EXPECT_TRUE(events.isEmpty());
+}
+
+TEST_F(TPresetPanelTest, ClickSelectsThenApplies) {
+  const int custom = IndexOf(fCustom.Id);
+  fPanel->OnApply = [this](const TPreset& p) {
+    fLog.append(QString("apply %1 rename %2").arg(p.Id).arg(fPanel->RenameButton()->isEnabled()));
+  };
+  Click(fPanel->Grid(), Centre(custom));
+  Click(fPanel->Grid(), Centre(0));
+  EXPECT_EQ(fLog, QStringList({"apply " + fCustom.Id + " rename 1",
+                               "apply " + fPanel->Grid()->Items()[0].Preset.Id + " rename 0"}));
+}
+
+TEST_F(TPresetPanelTest, FiltersModeHasNoBarAndTranslatedGroups) {
+  fPanel->SelectByFile(fCustom.FileName);
+  fPanel->SetMode(ppmFilters);
+  fPanel->layout()->activate();
+  EXPECT_FALSE(fPanel->Bar()->isVisible());
+  EXPECT_EQ(fPanel->ScrollBox()->geometry().top(), 0);
+  EXPECT_TRUE(fPanel->Grid()->Flat());
+  const auto& items = fPanel->Grid()->Items();
+  ASSERT_EQ(items.size(), size_t(ColorFilterCount));
+  EXPECT_EQ(fPanel->Grid()->Selected(), -1);
+  EXPECT_EQ(items[0].Preset.Collection, "Correction: warming");
+  {
+    TScopedLanguage german(alGerman);
+    fPanel->ApplyLanguage();
+    fPanel->Reload();
+    EXPECT_EQ(fPanel->Grid()->Items()[0].Preset.Collection, "Korrektur: wärmer");
+    EXPECT_EQ(fPanel->Title()->text(), "Filter");
+  }
+  EXPECT_EQ(fPanel->Grid()->CollectionRows().front().Name,
+            fPanel->Grid()->Items()[0].Preset.Collection);
+}
+
+TEST_F(TPresetPanelTest, HintsNameWhatAnImportTookOver) {
+  EXPECT_EQ(fPanel->HintFor(-1), "");
+  EXPECT_EQ(fPanel->HintFor(IndexOf(fCustom.Id)), "Mine");
+  const int imported = IndexOf(fImported.Id);
+  EXPECT_EQ(fPanel->HintFor(imported),
+            "Slide\r\nLightroom: 12 settings taken over, 3 approximated");
+  TPresetImportInfo& info = fPanel->Grid()->Items()[size_t(imported)].Preset.Import;
+  info.Ignored = QStringList({"vignette", "lut"});
+  EXPECT_EQ(fPanel->HintFor(imported),
+            "Slide\r\nLightroom: 12 settings taken over, 3 approximated\r\n"
+            "Left out: vignette, color table (LUT)");
+}
+
+TEST_F(TPresetPanelTest, PreviewFollowsAHoverThatRests) {
+  QWidget* grid = fPanel->Grid();
+  Move(grid, Centre(0));
+  fClock.Advance(80);
+  Move(grid, Centre(1));  // sweeping on: nothing yet
+  fClock.Advance(89);
+  EXPECT_TRUE(fLog.isEmpty());
+  fClock.Advance(1);
+  const QString first = fPanel->Grid()->Items()[1].Preset.Id;
+  const QString second = fPanel->Grid()->Items()[2].Preset.Id;
+  EXPECT_EQ(fLog, QStringList({"preview " + first + " 1"}));
+  Move(grid, Centre(2));  // from tile to tile: only the new one
+  fClock.Advance(90);
+  Leave(grid);  // leaving gives one false event
+  fClock.Advance(200);
+  EXPECT_EQ(fLog, QStringList({"preview " + first + " 1", "preview " + second + " 1",
+                               "preview " + second + " 0"}));
+  // A reload forgets the preview without an event.
+  fLog.clear();
+  Move(grid, Centre(0));
+  fClock.Advance(90);
+  fPanel->Reload();
+  Move(grid, QPoint(1, 1));
+  fClock.Advance(200);
+  EXPECT_EQ(fLog.size(), 1);
+}
+
+TEST_F(TPresetPanelTest, SelectByFileScrollsLaterAndOnlyWhenNeeded) {
+  QScrollBar* bar = fPanel->ScrollBox()->verticalScrollBar();
+  ASSERT_GT(bar->maximum(), 0);
+  fPanel->SelectByFile(fImported.FileName);
+  const QRect tile = fPanel->Grid()->SelectedRect();
+  fClock.Advance(59);
+  EXPECT_EQ(bar->value(), 0);
+  fClock.Advance(1);
+  EXPECT_EQ(bar->value(), std::min(bar->maximum(), tile.top() - 36));
+  // A tile in view does not move the view, nor does an empty name or a collapsed tile.
+  const int shown = bar->value();
+  fPanel->SelectByFile(fCustom.FileName);
+  fClock.Advance(60);
+  EXPECT_EQ(bar->value(), shown);
+  fPanel->SelectByFile(QString());
+  bar->setValue(0);
+  fClock.Advance(60);
+  EXPECT_EQ(bar->value(), 0);
+  Click(fPanel->Grid(), fPanel->Grid()->HeaderRects()[pcImported].center());
+  fPanel->SelectByFile(fImported.FileName);
+  EXPECT_EQ(fPanel->Grid()->Selected(), IndexOf(fImported.Id));
+  fClock.Advance(60);
+  EXPECT_EQ(bar->value(), 0);
+}
+
+TEST_F(TPresetPanelTest, SourceIsHalvedOnceAndRequeuedAfterTheLastChange) {
+  struct TCase {
+    int W, H, SmallW, SmallH;
+  };
+  for (const TCase& c :
+       {TCase{1600, 1000, 400, 250}, TCase{401, 100, 201, 50}, TCase{400, 267, 400, 267}}) {
+    fPanel->SetSource(Grey(c.W, c.H), EmptyEditState(), DefaultWhiteBalance());
+    EXPECT_EQ(fPanel->Small()->Width(), c.SmallW);
+    EXPECT_EQ(fPanel->Small()->Height(), c.SmallH);
+  }
+  const ILinearImage photo = Grey(800, 534);
+  fPanel->SetSource(photo, EmptyEditState(), DefaultWhiteBalance());
+  const ILinearImage small = fPanel->Small();
+  for (int i = 0; i < 10; ++i) {
+    fClock.Advance(20);
+    fPanel->SetSource(photo, EmptyEditState(), DefaultWhiteBalance());
+  }
+  EXPECT_EQ(fPanel->Small(), small);  // the same image is not reduced again
+  fClock.Advance(249);
+  EXPECT_TRUE(fPanel->Queue().empty());
+  fClock.Advance(1);
+  EXPECT_EQ(fPanel->Queue().size(), fPanel->Grid()->Items().size());
+  EXPECT_TRUE(fPanel->Rendering());
+
+  // Rendering runs every 15 ms until every tile has its picture.
+  fClock.Advance(15 * 60);
+  EXPECT_FALSE(fPanel->Rendering());
+  EXPECT_EQ(Rendered(), int(fPanel->Grid()->Items().size()));
+  const QSize thumb = fPanel->Grid()->Items()[0].Thumb.size();
+  EXPECT_EQ(thumb.width(), fPanel->Grid()->ThumbWidthPx());
+  EXPECT_NEAR(thumb.height(), thumb.width() * 267 / 400.0, 1);
+
+  // No image: rendering stops at once and the pictures stay; Refresh then queues nothing.
+  fPanel->Refresh();
+  EXPECT_TRUE(fPanel->Rendering());
+  fPanel->SetSource(nullptr, nullptr, DefaultWhiteBalance());
+  EXPECT_FALSE(fPanel->Rendering());
+  fPanel->Refresh();
+  EXPECT_TRUE(fPanel->Queue().empty());
+  EXPECT_EQ(Rendered(), int(fPanel->Grid()->Items().size()));
+  // A reload drops the pictures: placeholders until a source comes.
+  fPanel->Reload();
+  EXPECT_EQ(Rendered(), 0);
+}
+
+TEST_F(TPresetPanelTest, EachTickRendersWithinItsBudgetAndAtLeastOneTile) {
+  // The stand-in renderer makes every tile take Cost milliseconds of the program's clock.
+  qint64 spent = 0;
+  TClock::SetSource([&] { return fClock.Now() + spent; });
+  TStandInGpu gpu(true);
+  gpu.Spent = &spent;
+  fPanel->SetGpu(&gpu);
+  fPanel->SetSource(Grey(120, 80), EmptyEditState(), DefaultWhiteBalance());
+  fClock.Advance(250);
+  const int all = int(fPanel->Queue().size());
+  fClock.Advance(15);
+  EXPECT_TRUE(fPanel->Queue().empty());
+  EXPECT_EQ(Rendered(), all);
+  fPanel->Refresh();
+  gpu.Cost = 6;  // two tiles fit in 11 ms, the third starts after it
+  fClock.Advance(15);
+  EXPECT_EQ(int(fPanel->Queue().size()), all - 2);
+  gpu.Cost = 20;  // one tile alone takes longer: still one per tick
+  fClock.Advance(30);
+  EXPECT_EQ(int(fPanel->Queue().size()), all - 4);
+  EXPECT_EQ(fPanel->GpuTiles(), all + 4);
+  fPanel->SetGpu(nullptr);
+  TClock::SetSource([this] { return fClock.Now(); });
+}
+
+TEST_F(TPresetPanelTest, GpuTilesCountDrawnTilesAndAFailedRenderKeepsThePicture) {
+  fPanel->SetSource(Grey(120, 80), EmptyEditState(), DefaultWhiteBalance());
+  TStandInGpu declines(false);
+  fPanel->SetGpu(&declines);
+  ASSERT_TRUE(fPanel->RenderOne(0));
+  EXPECT_EQ(declines.Calls, 1);
+  EXPECT_EQ(fPanel->GpuTiles(), 0);
+  TStandInGpu draws(true);
+  fPanel->SetGpu(&draws);
+  ASSERT_TRUE(fPanel->RenderOne(1));
+  EXPECT_EQ(fPanel->GpuTiles(), 1);
+  EXPECT_EQ(fPanel->Grid()->Items()[1].Thumb.pixel(3, 3), TStandInGpu::Drawn);
+  fPanel->SetGpu(nullptr);
+
+  // A source without a native size cannot be drawn: the tile keeps its picture.
+  const qint64 before = fPanel->Grid()->Items()[1].Thumb.cacheKey();
+  fPanel->SetSource(Grey(120, 80, false), EmptyEditState(), DefaultWhiteBalance());
+  EXPECT_FALSE(fPanel->RenderOne(1));
+  EXPECT_FALSE(fPanel->RenderOne(-1));
+  EXPECT_EQ(fPanel->Grid()->Items()[1].Thumb.cacheKey(), before);
+}
