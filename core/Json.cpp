@@ -64,12 +64,12 @@ char32_t NextCodePoint(const std::string& s, size_t& i) {
   return cp;
 }
 
-void AppendString(std::string& out, const std::string& s, bool escapeNonAscii) {
+void AppendString(std::string& out, const std::string& s, const TJsonStyle& style) {
   out += '"';
   for (size_t i = 0; i < s.size();) {
     const auto c = static_cast<unsigned char>(s[i]);
     if (c >= 0x80) {
-      if (!escapeNonAscii) {
+      if (!style.escapeNonAscii) {
         out += s[i++];
         continue;
       }
@@ -84,6 +84,10 @@ void AppendString(std::string& out, const std::string& s, bool escapeNonAscii) {
       continue;
     }
     ++i;
+    if (c < 0x20 && !style.shortEscapes) {
+      AppendUnitEscape(out, c);
+      continue;
+    }
     switch (c) {
       case '"': out += "\\\""; break;
       case '\\': out += "\\\\"; break;
@@ -111,7 +115,7 @@ class TJsonWriter {
       case TJson::value_t::object: WriteContainer(value, depth, '{', '}', true); break;
       case TJson::value_t::array: WriteContainer(value, depth, '[', ']', false); break;
       case TJson::value_t::string:
-        AppendString(fOut, value.get_ref<const std::string&>(), fStyle.escapeNonAscii);
+        AppendString(fOut, value.get_ref<const std::string&>(), fStyle);
         break;
       case TJson::value_t::boolean: fOut += value.get<bool>() ? "true" : "false"; break;
       case TJson::value_t::null: fOut += "null"; break;
@@ -143,7 +147,7 @@ class TJsonWriter {
       first = false;
       if (fStyle.indented) NewLine(depth + 1);
       if (isObject) {
-        AppendString(fOut, it.key(), fStyle.escapeNonAscii);
+        AppendString(fOut, it.key(), fStyle);
         fOut += fStyle.indented ? ": " : ":";
       }
       Write(*it, depth + 1);

@@ -15,18 +15,21 @@ struct TJsonStyle {
   const char* lineBreak;  // between the lines of an indented text
   bool escapeNonAscii;    // every UTF-16 unit above 127 as \uXXXX
   bool openEmpty;         // an empty array or object of an indented text over two lines
+  bool shortEscapes;      // \b \t \n \f \r as such; otherwise every code below 32 as \u00XX
 };
 
 // One line, no white space; every character below 32 and every UTF-16 unit above 127 escaped. The
-// form of edit-state JSON values, of the masks and red-eye lists and of the export settings.
-inline constexpr TJsonStyle JsonCompact{false, "", true, false};
+// form of edit-state JSON values and of the masks and red-eye lists.
+inline constexpr TJsonStyle JsonCompact{false, "", true, false, true};
+// The same with no short escapes, so every control character is a \u escape (export.json).
+inline constexpr TJsonStyle JsonCompactUnits{false, "", true, false, false};
 // The program's own indented files (settings, catalogues, sidecars): CR LF, non-ASCII as it is.
-inline constexpr TJsonStyle JsonIndentedCrLf{true, "\r\n", false, false};
+inline constexpr TJsonStyle JsonIndentedCrLf{true, "\r\n", false, false, true};
 // Indented with line feeds and non-ASCII as it is (the language tables).
-inline constexpr TJsonStyle JsonIndentedLf{true, "\n", false, false};
+inline constexpr TJsonStyle JsonIndentedLf{true, "\n", false, false, true};
 // The preset files: as JsonIndentedCrLf, but an empty array or object is its opening bracket, a
 // line break, the outer indentation and its closing bracket.
-inline constexpr TJsonStyle JsonIndentedCrLfOpenEmpty{true, "\r\n", false, true};
+inline constexpr TJsonStyle JsonIndentedCrLfOpenEmpty{true, "\r\n", false, true, true};
 
 // Deeper nesting than any file of ours ever has is taken as damage.
 inline constexpr int MaxJsonDepth = 256;

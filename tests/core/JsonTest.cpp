@@ -29,6 +29,12 @@ TEST(Json, CompactEscapesEveryUnitOutsideAscii) {
             "{\"n\\u00E9\":\"a\\\"b\\\\c/d\\b\\t\\n\\f\\r\\u0001\\u00E9\\uD83D\\uDE00\"}");
 }
 
+TEST(Json, CompactUnitsEscapesControlsAsUnits) {
+  const TJson value = JsonString(QStringLiteral("\b\t\n\f\r\x1F\"\\\u00e9"));
+  EXPECT_EQ(JsonToUtf8(value, JsonCompactUnits),
+            "\"\\u0008\\u0009\\u000A\\u000C\\u000D\\u001F\\\"\\\\\\u00E9\"");
+}
+
 TEST(Json, IndentedLayouts) {
   TJson value = TJson::object();
   value["name"] = JsonString(QStringLiteral("Caf\u00e9"));
