@@ -6,6 +6,7 @@
 
 #include "engine/LinearImage.h"
 
+#include "tests/export/ExifFixture.h"
 #include "tests/export/ZoneOverride.h"
 
 namespace {
@@ -61,20 +62,8 @@ TEST(ExifWriter, CameraLevelWithNoFacts) {
 
 TEST(ExifWriter, CameraLevelPutsEveryFactInItsDirectory) {
   TZoneOverride zone("UTC0");
-  TExifData data;
-  data.Make = "Nikon";
-  data.Model = "Z 6";
-  data.Lens = "24-70";
-  data.Software = "Kelvo";
-  data.Artist = "Ann";
-  data.Copyright = "(c) Ann";
-  data.Taken = QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9));
-  data.ExposureTime = 0.004;
-  data.FNumber = 2.8;
-  data.FocalLength = 50;
+  TExifData data = CameraExifData();
   data.Iso = 70000;
-  data.Width = 6000;
-  data.Height = 4000;
   const QByteArray block = BuildExifBlock(data, xmCamera);
   const std::vector<quint16> ifd0 = {0x010F, 0x0110, 0x0112, 0x0131,
                                      0x0132, 0x013B, 0x8298, 0x8769};

@@ -10,6 +10,7 @@
 #include "export/ColorOut.h"
 #include "export/ExifWriter.h"
 #include "export/IccProfile.h"
+#include "tests/export/ExifFixture.h"
 #include "tests/support/TempFolder.h"
 
 // exiftool and exiv2 must read our EXIF blocks, and exiftool and Little CMS our ICC profiles, as
@@ -34,25 +35,6 @@ QString RunTool(const QString& program, const QStringList& args, const QByteArra
   return QString::fromUtf8(process.readAllStandardOutput());
 }
 
-TExifData CameraFacts() {
-  TExifData data;
-  data.Make = "Nikon";
-  data.Model = "Z 6";
-  data.Lens = QStringLiteral("NIKKOR Z 24-70mm f/4 S \u00E9");
-  data.Software = "Kelvo";
-  data.Artist = "Ann";
-  data.Copyright = "(c) Ann 2024";
-  data.Taken = QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9));
-  data.ExposureTime = 0.7;
-  data.FNumber = 2.8;
-  data.FocalLength = 50;
-  data.Iso = 800;
-  data.Width = 6000;
-  data.Height = 4000;
-  data.SpaceIsSrgb = true;
-  return data;
-}
-
 // The members exiftool -j gives for one file.
 TJson ExiftoolJson(const QStringList& args) {
   const QString out = RunTool(QStringLiteral("exiftool"), QStringList{"-j"} + args);
@@ -73,7 +55,7 @@ QString Text(const TJson& object, const char* name) {
 
 TEST(ExportOracle, CameraBlockReadByExiftool) {
   TTempFolder folder;
-  folder.Write("exif.tif", BuildExifBlock(CameraFacts(), xmCamera));
+  folder.Write("exif.tif", BuildExifBlock(CameraExifData(), xmCamera));
   const TJson tags = ExiftoolJson({"-a", "-G1", "-n", folder.File("exif.tif")});
   const struct {
     const char* tag;
@@ -115,7 +97,7 @@ QMap<QString, QString> Exiv2(const QString& flags, const QString& file) {
 
 TEST(ExportOracle, CameraBlockReadByExiv2) {
   TTempFolder folder;
-  folder.Write("exif.tif", BuildExifBlock(CameraFacts(), xmCamera));
+  folder.Write("exif.tif", BuildExifBlock(CameraExifData(), xmCamera));
   const auto raw = Exiv2(QStringLiteral("-PEkv"), folder.File("exif.tif"));
   const struct {
     const char* key;
@@ -151,7 +133,7 @@ TEST(ExportOracle, CameraBlockReadByExiv2) {
 
 TEST(ExportOracle, CameraBlockValidatesButForTheMissingImage) {
   TTempFolder folder;
-  folder.Write("exif.tif", BuildExifBlock(CameraFacts(), xmCamera));
+  folder.Write("exif.tif", BuildExifBlock(CameraExifData(), xmCamera));
   const QString out =
       RunTool(QStringLiteral("exiftool"), {"-validate", "-warning", "-a", folder.File("exif.tif")});
   int warnings = 0;
