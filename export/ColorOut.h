@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QtGlobal>
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -54,10 +55,10 @@ class TOutputTransform {
 
   // 0 or less (and NaN) gives 0, 1 or more 65535; between, the table interpolated in singles.
   quint16 Encode(float v) const {
-    if (!(v > 0.0f)) return 0;
-    if (v >= 1.0f) return 65535;
-    // v < 1, so t < TableSteps (scaling by a power of 2 is exact) and i + 1 stays in the table.
-    const float t = v * float(TableSteps);
+    // Clamped without a branch, which noisy pixels would mispredict; NaN falls to 0. At 1, t is
+    // TableSteps and reads the repeated last entry; scaling by a power of 2 is exact.
+    const float c = std::min(v > 0.0f ? v : 0.0f, 1.0f);
+    const float t = c * float(TableSteps);
     const int i = int(t);
     const float f = t - float(i);
     const float a = float(fTable[i]);
