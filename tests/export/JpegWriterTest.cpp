@@ -1,0 +1,339 @@
+#include "export/JpegWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <cmath>
+#include <numbers>
+
+#include "core/KelvoError.h"
+#include "tests/export/ExportBitmaps.h"
+
+namespace {
+
+struct TSegment {
+  std::uint8_t Marker;
+  QByteArray Content;
+};
+
+// The header segments up to SOS and the entropy-coded data between SOS and EOI, cut at the
+// restart markers; the markers found there in order.
+struct TJpegFile {
+  std::vector<TSegment> Segments;
+  std::vector<QByteArray> Rows;
+  std::vector<std::uint8_t> Restarts;
+  bool EndsWithEoi = false;
+
+  std::vector<QByteArray> All(std::uint8_t marker) const {
+    std::vector<QByteArray> found;
+    for (const TSegment& s : Segments)
+      if (s.Marker == marker) found.push_back(s.Content);
+    return found;
+  }
+};
+
+TJpegFile ParseJpeg(const QByteArray& file) {
+  TJpegFile parsed;
+  const auto* b = reinterpret_cast<const std::uint8_t*>(file.constData());
+  EXPECT_GE(file.size(), 4);
+  EXPECT_EQ(b[0], 0xFF);
+  EXPECT_EQ(b[1], 0xD8);
+  qsizetype at = 2;
+  while (at + 4 <= file.size()) {
+    EXPECT_EQ(b[at], 0xFF);
+    const std::uint8_t marker = b[at + 1];
+    const int length = b[at + 2] * 256 + b[at + 3];
+    parsed.Segments.push_back({marker, file.mid(at + 4, length - 2)});
+    at += 2 + length;
+    if (marker == 0xDA) break;
+  }
+  QByteArray row;
+  for (; at < file.size(); ++at) {
+    if (b[at] != 0xFF || b[at + 1] == 0x00) {
+      row.append(char(b[at]));
+      if (b[at] == 0xFF) row.append(char(b[++at]));
+      continue;
+    }
+    parsed.Rows.push_back(row);
+    row.clear();
+    const std::uint8_t marker = b[++at];
+    if (marker == 0xD9) {
+      parsed.EndsWithEoi = at + 1 == file.size();
+      break;
+    }
+    parsed.Restarts.push_back(marker);
+  }
+  return parsed;
+}
+
+QByteArray Encode(const TExportBitmap& bitmap, TJpegChroma chroma = jcFull,
+                  const TEncodeInfo& info = {}, int quality = 90) {
+  QBuffer buffer;
+  buffer.open(QIODevice::WriteOnly);
+  EncodeJpeg(bitmap, info, quality, chroma, buffer);
+  return buffer.data();
+}
+
+int BigEndian16(const QByteArray& bytes, int at) {
+  return std::uint8_t(bytes[at]) * 256 + std::uint8_t(bytes[at + 1]);
+}
+
+TEST(JpegWriter, QuantTablesScaleWithTheQuality) {
+  const struct {
+    int quality;
+    int lumaFirst, lumaLast, chromaFirst;
+  } cases[] = {
+      {50, 16, 99, 17},   {100, 1, 1, 1},     {101, 1, 1, 1},    {75, 8, 50, 9},
+      {0, 255, 255, 255}, {1, 255, 255, 255}, {10, 80, 255, 85},
+  };
+  for (const auto& c : cases) {
+    TQuantTable luma, chroma;
+    BuildQuant(LumaQuant, c.quality, luma);
+    BuildQuant(ChromaQuant, c.quality, chroma);
+    EXPECT_EQ(luma.Values[0], c.lumaFirst) << c.quality;
+    EXPECT_EQ(luma.Values[63], c.lumaLast) << c.quality;
+    EXPECT_EQ(chroma.Values[0], c.chromaFirst) << c.quality;
+  }
+  TQuantTable q50;
+  BuildQuant(LumaQuant, 50, q50);
+  EXPECT_EQ(q50.Values, LumaQuant);
+  // The reciprocal undoes the DCT's scaling: value 16 at (0, 0), 8 * 1 * 1 from the transform.
+  EXPECT_FLOAT_EQ(q50.Reciprocal[0], 1.0f / (16 * 8));
+  EXPECT_NEAR(q50.Reciprocal[9], 1.0 / (12 * 8 * 1.3870399 * 1.3870399), 1e-9);
+}
+
+TEST(JpegWriter, HuffmanCodesAreTheCanonicalAnnexKCodes) {
+  THuffTable dc, ac;
+  BuildHuffman(DcLumaBits, DcValues.data(), dc);
+  BuildHuffman(AcLumaBits, AcLumaValues.data(), ac);
+  const struct {
+    const THuffTable* table;
+    int symbol, code, size;
+  } cases[] = {
+      {&dc, 0, 0b00, 2},       {&dc, 1, 0b010, 3},        {&dc, 5, 0b110, 3},
+      {&dc, 6, 0b1110, 4},     {&dc, 11, 0b111111110, 9}, {&ac, 0x00, 0b1010, 4},
+      {&ac, 0x01, 0b00, 2},    {&ac, 0x11, 0b1100, 4},    {&ac, 0xF0, 0b11111111001, 11},
+      {&ac, 0xFA, 0xFFFE, 16}, {&ac, 0x0B, 0, 0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.table->Code[c.symbol], c.code) << c.symbol;
+    EXPECT_EQ(c.table->Size[c.symbol], c.size) << c.symbol;
+  }
+}
+
+TEST(JpegWriter, DctIsTheScaledT81Transform) {
+  float block[64];
+  for (int i = 0; i < 64; ++i)
+    block[i] = float((i * 37) % 255) - 128.0f;
+  double expected[64];
+  for (int u = 0; u < 8; ++u)
+    for (int v = 0; v < 8; ++v) {
+      double sum = 0;
+      for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+          sum += block[y * 8 + x] * std::cos((2 * y + 1) * u * std::numbers::pi / 16) *
+                 std::cos((2 * x + 1) * v * std::numbers::pi / 16);
+      const double cu = u == 0 ? std::numbers::sqrt2 / 2 : 1,
+                   cv = v == 0 ? std::numbers::sqrt2 / 2 : 1;
+      expected[u * 8 + v] = 0.25 * cu * cv * sum * 8 * AanScale[u] * AanScale[v];
+    }
+  Dct(block);
+  for (int i = 0; i < 64; ++i)
+    EXPECT_NEAR(block[i], expected[i], 0.05) << i;
+}
+
+TEST(JpegWriter, BitWriterStuffsAndPadsWithOnes) {
+  const struct {
+    std::vector<std::pair<std::uint32_t, int>> puts;
+    std::vector<std::uint8_t> bytes;
+  } cases[] = {
+      {{{0b101, 3}}, {0b10111111}},
+      {{{0xFF, 8}}, {0xFF, 0x00}},
+      {{{0x7F, 7}, {1, 1}, {0, 0}, {0, 2}}, {0xFF, 0x00, 0b00111111}},
+      {{{0x1234, 16}, {0xFFFF, 4}}, {0x12, 0x34, 0xFF, 0x00}},
+      {{{0x3FFF, 14}, {0, 2}}, {0xFF, 0x00, 0xFC}},
+      {{}, {}},
+  };
+  for (const auto& c : cases) {
+    TBitWriter writer(1);
+    for (const auto& [code, size] : c.puts)
+      writer.Put(code, size);
+    writer.Flush();
+    EXPECT_EQ(std::vector<std::uint8_t>(writer.Data.begin(), writer.Data.begin() + writer.Count),
+              c.bytes);
+  }
+}
+
+TEST(JpegWriter, HeaderSegmentsInOrder) {
+  TEncodeInfo info;
+  info.Dpi = 300;
+  info.Exif = QByteArray(100, 'e');
+  info.IccProfile = QByteArray(200, 'p');
+  const TJpegFile file = ParseJpeg(Encode(PhotoLikeBitmap(40, 20), jcHalf, info, 50));
+  std::vector<int> markers;
+  for (const TSegment& s : file.Segments)
+    markers.push_back(s.Marker);
+  EXPECT_EQ(markers,
+            (std::vector<int>{0xE0, 0xE1, 0xE2, 0xDB, 0xC0, 0xC4, 0xC4, 0xC4, 0xC4, 0xDD, 0xDA}));
+  EXPECT_EQ(file.Segments[0].Content, QByteArray("JFIF\0\1\1\1\1\x2C\1\x2C\0\0", 14));
+  EXPECT_EQ(file.Segments[1].Content, QByteArray("Exif\0\0", 6) + info.Exif);
+  EXPECT_EQ(file.Segments[2].Content, QByteArray("ICC_PROFILE\0\1\1", 14) + info.IccProfile);
+  const QByteArray dqt = file.Segments[3].Content;
+  ASSERT_EQ(dqt.size(), 130);
+  EXPECT_EQ(dqt[0], 0);
+  EXPECT_EQ(dqt[65], 1);
+  for (int i = 0; i < 64; ++i) {
+    EXPECT_EQ(std::uint8_t(dqt[1 + i]), LumaQuant[ZigZag[i]]);
+    EXPECT_EQ(std::uint8_t(dqt[66 + i]), ChromaQuant[ZigZag[i]]);
+  }
+  EXPECT_EQ(file.Segments[4].Content,
+            QByteArray("\x08\0\x14\0\x28\x03\x01\x22\0\x02\x11\x01\x03\x11\x01", 15));
+  const int dhtLength[] = {1 + 16 + 12, 1 + 16 + 162, 1 + 16 + 12, 1 + 16 + 162};
+  const int dhtClass[] = {0x00, 0x10, 0x01, 0x11};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(file.Segments[5 + i].Content.size(), dhtLength[i]);
+    EXPECT_EQ(file.Segments[5 + i].Content[0], dhtClass[i]);
+  }
+  EXPECT_EQ(BigEndian16(file.Segments[9].Content, 0), 3);  // 40 pixels in MCUs of 16
+  EXPECT_EQ(file.Segments[10].Content, QByteArray("\3\1\0\2\x11\3\x11\0\x3F\0", 10));
+  EXPECT_EQ(file.Rows.size(), 2u);
+  EXPECT_TRUE(file.EndsWithEoi);
+}
+
+TEST(JpegWriter, DensityFromTheDpi) {
+  const struct {
+    int dpi;
+    int unit, density;
+  } cases[] = {{0, 0, 1}, {-5, 0, 1}, {1, 1, 1}, {240, 1, 240}, {70000, 1, 65535}};
+  for (const auto& c : cases) {
+    TEncodeInfo info;
+    info.Dpi = c.dpi;
+    const QByteArray app0 =
+        ParseJpeg(Encode(PhotoLikeBitmap(8, 8), jcFull, info)).Segments[0].Content;
+    EXPECT_EQ(app0[7], c.unit) << c.dpi;
+    EXPECT_EQ(BigEndian16(app0, 8), c.density) << c.dpi;
+    EXPECT_EQ(BigEndian16(app0, 10), c.density) << c.dpi;
+  }
+}
+
+TEST(JpegWriter, ExifFitsOneSegmentOrIsLeftOut) {
+  for (const int size : {0, 65527, 65528}) {
+    TEncodeInfo info;
+    info.Exif = QByteArray(size, 'x');
+    const QByteArray bytes = Encode(PhotoLikeBitmap(8, 8), jcFull, info);
+    const auto app1 = ParseJpeg(bytes).All(0xE1);
+    if (size == 0 || size > 65527) {
+      EXPECT_TRUE(app1.empty()) << size;
+    } else {
+      ASSERT_EQ(app1.size(), 1u);
+      EXPECT_EQ(app1[0].size() + 2, 65535);
+      EXPECT_EQ(app1[0].mid(6), info.Exif);
+    }
+  }
+}
+
+TEST(JpegWriter, ProfileIsCutIntoNumberedChunks) {
+  const struct {
+    int size;
+    std::vector<int> chunks;
+  } cases[] = {{1, {1}}, {65519, {65519}}, {65520, {65519, 1}}, {140000, {65519, 65519, 8962}}};
+  for (const auto& c : cases) {
+    TEncodeInfo info;
+    info.IccProfile.resize(c.size);
+    for (int i = 0; i < c.size; ++i)
+      info.IccProfile[i] = char(i * 7);
+    const auto app2 = ParseJpeg(Encode(PhotoLikeBitmap(8, 8), jcFull, info)).All(0xE2);
+    ASSERT_EQ(app2.size(), c.chunks.size()) << c.size;
+    QByteArray joined;
+    for (size_t k = 0; k < app2.size(); ++k) {
+      EXPECT_EQ(app2[k].left(12), QByteArray("ICC_PROFILE\0", 12));
+      EXPECT_EQ(int(app2[k][12]), int(k + 1));
+      EXPECT_EQ(int(app2[k][13]), int(c.chunks.size()));
+      EXPECT_EQ(app2[k].size() - 14, c.chunks[k]);
+      joined += app2[k].mid(14);
+    }
+    EXPECT_EQ(joined, info.IccProfile);
+  }
+}
+
+TEST(JpegWriter, OneRestartIntervalPerMcuRow) {
+  const struct {
+    int width, height;
+    TJpegChroma chroma;
+    int columns, rows;
+  } cases[] = {{1, 1, jcFull, 1, 1},   {1, 1, jcHalf, 1, 1},   {8, 80, jcFull, 1, 10},
+               {17, 16, jcHalf, 2, 1}, {17, 17, jcHalf, 2, 2}, {100, 9, jcFull, 13, 2}};
+  for (const auto& c : cases) {
+    const TJpegFile file = ParseJpeg(Encode(PhotoLikeBitmap(c.width, c.height), c.chroma));
+    EXPECT_EQ(BigEndian16(file.All(0xDD).at(0), 0), c.columns);
+    ASSERT_EQ(int(file.Rows.size()), c.rows);
+    // An unstuffed 0xFF in the coded data would read as one more marker here.
+    ASSERT_EQ(int(file.Restarts.size()), c.rows - 1);
+    for (int r = 0; r + 1 < c.rows; ++r)
+      EXPECT_EQ(file.Restarts[r], 0xD0 + r % 8);
+    EXPECT_TRUE(file.EndsWithEoi);
+  }
+}
+
+// A partial MCU is filled by repeating the last column and row, so a picture encodes exactly as
+// the same picture widened and heightened with copies of its edges.
+TEST(JpegWriter, PartialMcusRepeatTheEdges) {
+  const struct {
+    int width, height;
+    TJpegChroma chroma;
+  } cases[] = {{17, 16, jcHalf}, {20, 21, jcHalf}, {1, 1, jcHalf}, {13, 5, jcFull}};
+  for (const auto& c : cases) {
+    TExportBitmap small = PhotoLikeBitmap(c.width, c.height);
+    const int mcu = c.chroma == jcHalf ? 16 : 8;
+    const int fullWidth = (c.width + mcu - 1) / mcu * mcu,
+              fullHeight = (c.height + mcu - 1) / mcu * mcu;
+    TExportBitmap full = NewExportBitmap(fullWidth, fullHeight, 8);
+    for (int y = 0; y < fullHeight; ++y)
+      for (int x = 0; x < fullWidth; ++x)
+        std::copy_n(PixelAt(small, std::min(x, c.width - 1), std::min(y, c.height - 1)), 3,
+                    PixelAt(full, x, y));
+    EXPECT_EQ(ParseJpeg(Encode(small, c.chroma)).Rows, ParseJpeg(Encode(full, c.chroma)).Rows)
+        << c.width << "x" << c.height;
+  }
+}
+
+TEST(JpegWriter, SameBytesOnEveryRun) {
+  const TExportBitmap bitmap = PhotoLikeBitmap(300, 260);
+  for (const TJpegChroma chroma : {jcFull, jcHalf})
+    EXPECT_EQ(Encode(bitmap, chroma), Encode(bitmap, chroma));
+}
+
+TEST(JpegWriter, RefusedPicturesWriteNothing) {
+  TExportBitmap short8 = NewExportBitmap(4, 4, 8);
+  short8.Pixels.chop(1);
+  const struct {
+    TExportBitmap bitmap;
+    const char* message;
+  } cases[] = {
+      {NewExportBitmap(4, 4, 16), "JPEG: needs an 8 bit picture"},
+      {NewExportBitmap(0, 4, 8), "JPEG: needs an 8 bit picture"},
+      {NewExportBitmap(4, 0, 8), "JPEG: needs an 8 bit picture"},
+      {short8, "JPEG: needs an 8 bit picture"},
+      {NewExportBitmap(65501, 1, 8), "JPEG: the picture is too large for the format"},
+      {NewExportBitmap(1, 65501, 8), "JPEG: the picture is too large for the format"},
+  };
+  for (const auto& c : cases) {
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    try {
+      EncodeJpeg(c.bitmap, {}, 90, jcFull, buffer);
+      ADD_FAILURE() << c.message;
+    } catch (const EArgumentError& e) {
+      EXPECT_EQ(e.Message(), c.message);
+    }
+    EXPECT_TRUE(buffer.data().isEmpty()) << c.message;
+  }
+}
+
+TEST(JpegWriter, DeviceThatRefusesBytesRaises) {
+  QBuffer buffer;
+  buffer.open(QIODevice::ReadOnly);
+  EXPECT_THROW(EncodeJpeg(PhotoLikeBitmap(8, 8), {}, 90, jcFull, buffer), EInOutError);
+}
+
+}  // namespace
