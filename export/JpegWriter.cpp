@@ -243,9 +243,9 @@ void PutBlock(TBitWriter& writer, float* samples, const TQuantTable& quant, int&
   int coefficient[64];
   for (int i = 0; i < 64; ++i) {
     const int n = ZigZag[i];
-    // The offset keeps the truncation a floor, so halves round upward on both sides of 0.
-    coefficient[i] =
-        int(std::trunc(double(samples[n]) * double(quant.Reciprocal[n]) + 16384.5)) - 16384;
+    // The offset makes the sum positive, so the conversion's truncation is a floor and halves
+    // round upward on both sides of 0.
+    coefficient[i] = int(double(samples[n]) * double(quant.Reciprocal[n]) + 16384.5) - 16384;
   }
   const int diff = coefficient[0] - predictor;
   predictor = coefficient[0];

@@ -7,8 +7,13 @@
 #include "core/KelvoError.h"
 #include "export/Lzw.h"
 #include "tests/export/ExportBitmaps.h"
+#include "tests/export/WriterChecks.h"
 
 namespace {
+
+void Write(const TExportBitmap& b, QIODevice& device) {
+  EncodeGif(b, 256, gdFloydSteinberg, device);
+}
 
 QByteArray Encode(const TExportBitmap& bitmap, int colors, TGifDither dither = gdNone) {
   QBuffer buffer;
@@ -215,23 +220,12 @@ TEST(GifWriter, RefusedPicturesWriteNothing) {
       {NewExportBitmap(65536, 1, 8), "GIF: the picture is too large for the format"},
       {NewExportBitmap(1, 65536, 8), "GIF: the picture is too large for the format"},
   };
-  for (const auto& c : cases) {
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    try {
-      EncodeGif(c.bitmap, 256, gdFloydSteinberg, buffer);
-      ADD_FAILURE() << c.message;
-    } catch (const EArgumentError& e) {
-      EXPECT_EQ(e.Message(), c.message);
-    }
-    EXPECT_TRUE(buffer.data().isEmpty()) << c.message;
-  }
+  for (const auto& c : cases)
+    ExpectRefusedBeforeWriting(Write, c.bitmap, c.message);
 }
 
 TEST(GifWriter, DeviceThatRefusesBytesRaises) {
-  QBuffer buffer;
-  buffer.open(QIODevice::ReadOnly);
-  EXPECT_THROW(EncodeGif(CellsBitmap(3), 256, gdNone, buffer), EInOutError);
+  ExpectRefusedDeviceRaises(Write, CellsBitmap(3));
 }
 
 }  // namespace

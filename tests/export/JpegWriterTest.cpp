@@ -8,8 +8,13 @@
 
 #include "core/KelvoError.h"
 #include "tests/export/ExportBitmaps.h"
+#include "tests/export/WriterChecks.h"
 
 namespace {
+
+void Write(const TExportBitmap& b, QIODevice& device) {
+  EncodeJpeg(b, {}, 90, jcFull, device);
+}
 
 struct TSegment {
   std::uint8_t Marker;
@@ -317,23 +322,12 @@ TEST(JpegWriter, RefusedPicturesWriteNothing) {
       {NewExportBitmap(65501, 1, 8), "JPEG: the picture is too large for the format"},
       {NewExportBitmap(1, 65501, 8), "JPEG: the picture is too large for the format"},
   };
-  for (const auto& c : cases) {
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    try {
-      EncodeJpeg(c.bitmap, {}, 90, jcFull, buffer);
-      ADD_FAILURE() << c.message;
-    } catch (const EArgumentError& e) {
-      EXPECT_EQ(e.Message(), c.message);
-    }
-    EXPECT_TRUE(buffer.data().isEmpty()) << c.message;
-  }
+  for (const auto& c : cases)
+    ExpectRefusedBeforeWriting(Write, c.bitmap, c.message);
 }
 
 TEST(JpegWriter, DeviceThatRefusesBytesRaises) {
-  QBuffer buffer;
-  buffer.open(QIODevice::ReadOnly);
-  EXPECT_THROW(EncodeJpeg(PhotoLikeBitmap(8, 8), {}, 90, jcFull, buffer), EInOutError);
+  ExpectRefusedDeviceRaises(Write, PhotoLikeBitmap(8, 8));
 }
 
 }  // namespace
