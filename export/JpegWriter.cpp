@@ -240,34 +240,43 @@ void Dct(float* block) {
 void PutBlock(TBitWriter& writer, float* samples, const TQuantTable& quant, int& predictor,
               const THuffTable& dc, const THuffTable& ac) {
   Dct(samples);
+  // Quantised in natural order, where the loop vectorises, then read in zigzag order. The offset
+  // makes the sum positive, so the conversion's truncation is a floor and halves round upward on
+  // both sides of 0.
+  int natural[64];
+  for (int n = 0; n < 64; ++n)
+    natural[n] = int(double(samples[n]) * double(quant.Reciprocal[n]) + 16384.5) - 16384;
   int coefficient[64];
+  std::uint64_t nonZero = 0;
   for (int i = 0; i < 64; ++i) {
-    const int n = ZigZag[i];
-    // The offset makes the sum positive, so the conversion's truncation is a floor and halves
-    // round upward on both sides of 0.
-    coefficient[i] = int(double(samples[n]) * double(quant.Reciprocal[n]) + 16384.5) - 16384;
+    coefficient[i] = natural[ZigZag[i]];
+    nonZero |= std::uint64_t(coefficient[i] != 0) << i;
   }
+
   const int diff = coefficient[0] - predictor;
   predictor = coefficient[0];
   const int dcSize = BitCount(std::abs(diff));
   writer.Put(dc.Code[dcSize], dc.Size[dcSize]);
   writer.Put(std::uint32_t(diff < 0 ? diff - 1 : diff), dcSize);
-  int run = 0;
-  for (int i = 1; i < 64; ++i) {
-    const int value = coefficient[i];
-    if (value == 0) {
-      ++run;
-      continue;
-    }
+
+  // The AC coefficients jump from one non-zero to the next; a code and its value bits go out in
+  // one Put.
+  nonZero &= ~std::uint64_t(1);
+  int last = 0;
+  while (nonZero != 0) {
+    const int i = __builtin_ctzll(nonZero);
+    nonZero &= nonZero - 1;
+    int run = i - last - 1;
+    last = i;
     for (; run > 15; run -= 16)
       writer.Put(ac.Code[0xF0], ac.Size[0xF0]);
+    const int value = coefficient[i];
     const int size = BitCount(std::abs(value));
     const int symbol = run * 16 + size;
-    writer.Put(ac.Code[symbol], ac.Size[symbol]);
-    writer.Put(std::uint32_t(value < 0 ? value - 1 : value), size);
-    run = 0;
+    const std::uint32_t bits = std::uint32_t(value < 0 ? value - 1 : value) & ((1u << size) - 1);
+    writer.Put((std::uint32_t(ac.Code[symbol]) << size) | bits, ac.Size[symbol] + size);
   }
-  if (run > 0) writer.Put(ac.Code[0x00], ac.Size[0x00]);
+  if (last < 63) writer.Put(ac.Code[0x00], ac.Size[0x00]);
 }
 
 void PutMarker(QIODevice& device, std::uint8_t marker) {

@@ -50,7 +50,7 @@ struct TBitWriter {
 
   explicit TBitWriter(std::size_t capacity = 4096) : Data(capacity) {}
 
-  // Appends the size low-order bits of code (size 0 to 24).
+  // Appends the size low-order bits of code (size 0 to 31).
   void Put(std::uint32_t code, int size) {
     if (size == 0) return;
     Accumulator = (Accumulator << size) | (code & ((1u << size) - 1));
