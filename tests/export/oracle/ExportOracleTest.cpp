@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <QProcess>
-#include <QStandardPaths>
 #include <QStringList>
 #include <cmath>
 
@@ -11,6 +9,7 @@
 #include "export/ExifWriter.h"
 #include "export/IccProfile.h"
 #include "tests/export/ExifFixture.h"
+#include "tests/export/oracle/OracleTool.h"
 #include "tests/support/TempFolder.h"
 
 // exiftool and exiv2 must read our EXIF blocks, and exiftool and Little CMS our ICC profiles, as
@@ -20,19 +19,7 @@ namespace {
 
 // The program's standard output; a missing program or a failed run fails the test.
 QString RunTool(const QString& program, const QStringList& args, const QByteArray& input = {}) {
-  if (QStandardPaths::findExecutable(program).isEmpty()) {
-    ADD_FAILURE() << program.toStdString() << " is not installed (scripts/setup installs it)";
-    return {};
-  }
-  QProcess process;
-  process.start(program, args);
-  process.write(input);
-  process.closeWriteChannel();
-  if (!process.waitForFinished(60000)) {
-    ADD_FAILURE() << program.toStdString() << " did not finish";
-    return {};
-  }
-  return QString::fromUtf8(process.readAllStandardOutput());
+  return QString::fromUtf8(RunOracle(program, args, input).Out);
 }
 
 // The members exiftool -j gives for one file.
