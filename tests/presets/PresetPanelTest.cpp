@@ -353,3 +353,41 @@ TEST_F(TPresetPanelTest, GpuTilesCountDrawnTilesAndAFailedRenderKeepsThePicture)
   EXPECT_FALSE(fPanel->RenderOne(-1));
   EXPECT_EQ(fPanel->Grid()->Items()[1].Thumb.cacheKey(), before);
 }
+
+// Mesa's software device draws a tile as the processor does, and the panel counts it.
+TEST_F(TPresetPanelTest, TilesOnTheSoftwareDeviceMatchTheProcessor) {
+  TGpuOptions options;
+  options.SoftwareDevice = true;
+  TGpuRenderer gpu(options);
+  ASSERT_TRUE(gpu.Init()) << "the renderer must be ready on Mesa's software device: "
+                          << gpu.LastError().toStdString();
+  auto pattern = TLinearImage::Create(160, 100, 160, 100);
+  quint16* p = pattern->Pixels();
+  for (int y = 0; y < 100; ++y)
+    for (int x = 0; x < 160; ++x, p += 3) {
+      p[0] = quint16(x * 400);
+      p[1] = quint16(y * 600);
+      p[2] = quint16((x + y) * 200);
+    }
+  fPanel->SetSource(pattern, EmptyEditState(), DefaultWhiteBalance());
+  for (int index : {0, IndexOf(fCustom.Id)}) {
+    SCOPED_TRACE(index);
+    ASSERT_TRUE(fPanel->RenderOne(index));
+    const QImage processor = fPanel->Grid()->Items()[size_t(index)].Thumb;
+    fPanel->SetGpu(&gpu);
+    const int before = fPanel->GpuTiles();
+    ASSERT_TRUE(fPanel->RenderOne(index));
+    fPanel->SetGpu(nullptr);
+    EXPECT_EQ(fPanel->GpuTiles(), before + 1);
+    const QImage card = fPanel->Grid()->Items()[size_t(index)].Thumb;
+    ASSERT_EQ(card.size(), processor.size());
+    int largest = 0;
+    for (int y = 0; y < card.height(); ++y)
+      for (int x = 0; x < card.width(); ++x) {
+        const QRgb a = card.pixel(x, y), b = processor.pixel(x, y);
+        largest = std::max({largest, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                            std::abs(qBlue(a) - qBlue(b))});
+      }
+    EXPECT_LE(largest, 1);
+  }
+}
