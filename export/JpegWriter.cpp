@@ -1,5 +1,7 @@
 #include "export/JpegWriter.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -246,11 +248,15 @@ void PutBlock(TBitWriter& writer, float* samples, const TQuantTable& quant, int&
   int natural[64];
   for (int n = 0; n < 64; ++n)
     natural[n] = int(double(samples[n]) * double(quant.Reciprocal[n]) + 16384.5) - 16384;
-  int coefficient[64];
-  std::uint64_t nonZero = 0;
-  for (int i = 0; i < 64; ++i) {
+  alignas(16) int coefficient[64];
+  for (int i = 0; i < 64; ++i)
     coefficient[i] = natural[ZigZag[i]];
-    nonZero |= std::uint64_t(coefficient[i] != 0) << i;
+  // Bit i set where coefficient i is not 0, four coefficients a compare.
+  std::uint64_t nonZero = 0;
+  for (int i = 0; i < 64; i += 4) {
+    const __m128i zero = _mm_cmpeq_epi32(
+        _mm_load_si128(reinterpret_cast<const __m128i*>(coefficient + i)), _mm_setzero_si128());
+    nonZero |= std::uint64_t(~_mm_movemask_ps(_mm_castsi128_ps(zero)) & 15) << i;
   }
 
   const int diff = coefficient[0] - predictor;
