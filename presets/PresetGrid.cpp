@@ -242,6 +242,8 @@ void TPresetGrid::ToggledGroup() {
 
 void TPresetGrid::mousePressEvent(QMouseEvent* event) {
   QWidget::mousePressEvent(event);
+  // Presses stay with the grid rather than reaching the scroll box around it.
+  event->accept();
   if (event->button() != Qt::LeftButton) return;
   const QPoint point = PointOf(event);
   if (const int header = HeaderAt(point); header >= 0) {
