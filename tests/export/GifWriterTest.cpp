@@ -208,20 +208,7 @@ TEST(GifWriter, FullDictionaryIsClearedAndStartsAgain) {
 }
 
 TEST(GifWriter, RefusedPicturesWriteNothing) {
-  TExportBitmap short8 = NewExportBitmap(4, 4, 8);
-  short8.Pixels.chop(1);
-  const struct {
-    TExportBitmap bitmap;
-    const char* message;
-  } cases[] = {
-      {NewExportBitmap(4, 4, 16), "GIF: needs an 8 bit picture"},
-      {NewExportBitmap(0, 4, 8), "GIF: needs an 8 bit picture"},
-      {short8, "GIF: needs an 8 bit picture"},
-      {NewExportBitmap(65536, 1, 8), "GIF: the picture is too large for the format"},
-      {NewExportBitmap(1, 65536, 8), "GIF: the picture is too large for the format"},
-  };
-  for (const auto& c : cases)
-    ExpectRefusedBeforeWriting(Write, c.bitmap, c.message);
+  ExpectBadBitmapsRefused(Write, "GIF", 65535);
 }
 
 TEST(GifWriter, DeviceThatRefusesBytesRaises) {

@@ -309,21 +309,7 @@ TEST(JpegWriter, SameBytesOnEveryRun) {
 }
 
 TEST(JpegWriter, RefusedPicturesWriteNothing) {
-  TExportBitmap short8 = NewExportBitmap(4, 4, 8);
-  short8.Pixels.chop(1);
-  const struct {
-    TExportBitmap bitmap;
-    const char* message;
-  } cases[] = {
-      {NewExportBitmap(4, 4, 16), "JPEG: needs an 8 bit picture"},
-      {NewExportBitmap(0, 4, 8), "JPEG: needs an 8 bit picture"},
-      {NewExportBitmap(4, 0, 8), "JPEG: needs an 8 bit picture"},
-      {short8, "JPEG: needs an 8 bit picture"},
-      {NewExportBitmap(65501, 1, 8), "JPEG: the picture is too large for the format"},
-      {NewExportBitmap(1, 65501, 8), "JPEG: the picture is too large for the format"},
-  };
-  for (const auto& c : cases)
-    ExpectRefusedBeforeWriting(Write, c.bitmap, c.message);
+  ExpectBadBitmapsRefused(Write, "JPEG", 65500);
 }
 
 TEST(JpegWriter, DeviceThatRefusesBytesRaises) {
