@@ -6,10 +6,10 @@
 #include <QImageReader>
 #include <QImageWriter>
 #include <QTemporaryDir>
-#include <chrono>
 #include <functional>
 #include <stdexcept>
 
+#include "bench/BenchCompare.h"
 #include "bench/BenchLooks.h"
 #include "photo/DevelopedCache.h"
 #include "photo/EditedPicture.h"
@@ -24,8 +24,6 @@
 // picture alone.
 
 namespace {
-
-using TClock = std::chrono::steady_clock;
 
 // A folder for the photos and, as the data folder, for the developed pictures.
 QTemporaryDir& BenchFolder() {
@@ -64,32 +62,6 @@ const QString& ThumbRawFile(bool edited) {
   return edited ? withEdits : plain;
 }
 
-double Seconds(const std::function<void()>& work) {
-  const auto start = TClock::now();
-  work();
-  return std::chrono::duration<double>(TClock::now() - start).count();
-}
-
-// Ours and the reference in every iteration, alternating which runs first so that neither always
-// finds the warmer cache.
-void Compare(benchmark::State& st, const std::function<void()>& ours,
-             const std::function<void()>& reference) {
-  double oursTotal = 0, referenceTotal = 0;
-  bool referenceFirst = false;
-  for (auto _ : st) {
-    if (referenceFirst) referenceTotal += Seconds(reference);
-    const double t = Seconds(ours);
-    if (!referenceFirst) referenceTotal += Seconds(reference);
-    oursTotal += t;
-    st.SetIterationTime(t);
-    referenceFirst = !referenceFirst;
-  }
-  st.counters["ours_ms"] = benchmark::Counter(oursTotal * 1000, benchmark::Counter::kAvgIterations);
-  st.counters["reference_ms"] =
-      benchmark::Counter(referenceTotal * 1000, benchmark::Counter::kAvgIterations);
-  st.counters["ratio"] = oursTotal / referenceTotal;
-}
-
 void Job(bool edited) {
   const TThumbnailResult r =
       MakeThumbnail(ThumbRawFile(edited), std::make_shared<TRawCancelToken>());
@@ -100,7 +72,7 @@ void Job(bool edited) {
 
 // The job on a photo without edits against what it must do anyway.
 void BM_ThumbnailJob(benchmark::State& st) {
-  Compare(
+  CompareWithReference(
       st, [] { Job(false); },
       [] {
         TRawFile file(ThumbRawFile(false));
@@ -118,7 +90,7 @@ BENCHMARK(BM_ThumbnailJob)->UseManualTime()->Unit(benchmark::kMillisecond)->MinT
 
 // The job on a photo with saved edits (no stored picture) against the unedited job.
 void BM_ThumbnailJobEdited(benchmark::State& st) {
-  Compare(
+  CompareWithReference(
       st, [] { Job(true); }, [] { Job(false); });
 }
 BENCHMARK(BM_ThumbnailJobEdited)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
@@ -134,7 +106,7 @@ void BM_WriteDeveloped(benchmark::State& st) {
   RenderEditedPicture(linear, edits, DefaultWhiteBalance(), DevelopedMaxSide, bytes, width, height);
   const QImage picture(reinterpret_cast<const uchar*>(bytes.constData()), width, height,
                        qsizetype(width) * 4, QImage::Format_RGB32);
-  Compare(
+  CompareWithReference(
       st,
       [&] {
         DropDeveloped(raw);  // so every iteration writes; a folder listing, counted on our side
