@@ -13,10 +13,6 @@
 
 namespace {
 
-constexpr float StarPitch = 14;
-constexpr float StarRowWidth = 70;
-constexpr float StarRowHeight = 16;
-constexpr float SpotSize = 20;
 constexpr float ScrollEpsilon = 0.01f;
 
 }  // namespace

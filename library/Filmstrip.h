@@ -47,6 +47,11 @@ class TFilmstrip : public QWidget {
   static constexpr int DefaultWorkers = 3;
   static constexpr std::int64_t DefaultMemoryBudget = 256 << 20;
   static constexpr int ScrollBarHeight = 12;
+  // The marks of a cell: two spots and a row of five stars.
+  static constexpr float SpotSize = 20;
+  static constexpr float StarPitch = 14;
+  static constexpr float StarRowWidth = 70;
+  static constexpr float StarRowHeight = 16;
 
   explicit TFilmstrip(QWidget* parent = nullptr,
                       TFilmstripLoaders loaders = TFilmstripLoaders::Real());

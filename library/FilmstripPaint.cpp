@@ -2,6 +2,7 @@
 // name and marks.
 
 #include <QFontMetricsF>
+#include <QHash>
 #include <QPainter>
 #include <QPainterPath>
 #include <cmath>
@@ -43,6 +44,54 @@ void FillSpot(QPainter& painter, const QRectF& spot) {
   QPainterPath path;
   path.addEllipse(spot);
   painter.fillPath(path, QColor::fromRgba(SpotDisc));
+}
+
+// The marks repeat on every cell, and drawing their paths anew took most of a paint: each spot
+// and star row is drawn once per value and pixel ratio into a small picture, and that is copied
+// at whole device pixels.
+enum TSpriteKind { skColorSpot, skStatusSpot, skStars, skStarsSelected };
+
+QImage MakeSprite(TSpriteKind kind, int value, qreal dpr) {
+  const QSizeF size = kind == skColorSpot || kind == skStatusSpot
+                          ? QSizeF(TFilmstrip::SpotSize, TFilmstrip::SpotSize)
+                          : QSizeF(TFilmstrip::StarRowWidth, TFilmstrip::StarRowHeight);
+  QImage image((size * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+  image.setDevicePixelRatio(dpr);
+  image.fill(Qt::transparent);
+  QPainter painter(&image);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const QRectF spot(QPointF(), size);
+  switch (kind) {
+    case skColorSpot:
+      FillSpot(painter, spot);
+      DrawMarkDot(painter, spot.center(), DotRadius, TMarkColor(value), 1);
+      break;
+    case skStatusSpot:
+      FillSpot(painter, spot);
+      DrawStatusIcon(painter, spot.adjusted(2, 2, -2, -2), TReviewStatus(value), 1);
+      break;
+    case skStars:
+    case skStarsSelected:
+      for (int star = 1; star <= 5; ++star)
+        DrawStar(
+            painter,
+            QPointF(TFilmstrip::StarPitch * float(star - 1) + 7, TFilmstrip::StarRowHeight / 2),
+            StarRadius, star <= value, ColorAccent,
+            kind == skStarsSelected ? ColorTextDim : ColorControlHi, 1);
+      break;
+  }
+  return image;
+}
+
+void DrawSprite(QPainter& painter, QPointF at, TSpriteKind kind, int value) {
+  // Main thread only, like all painting of widgets.
+  static QHash<quint64, QImage> sprites;
+  const qreal dpr = painter.device()->devicePixelRatioF();
+  const quint64 key = quint64(kind) << 56 | quint64(quint32(value)) << 24 | quint64(dpr * 1000);
+  auto found = sprites.find(key);
+  if (found == sprites.end()) found = sprites.insert(key, MakeSprite(kind, value, dpr));
+  const QPointF snapped(std::round(at.x() * dpr) / dpr, std::round(at.y() * dpr) / dpr);
+  painter.drawImage(snapped, *found);
 }
 
 }  // namespace
@@ -115,14 +164,10 @@ void TFilmstrip::PaintThumb(QPainter& painter, int index) const {
 void TFilmstrip::PaintMarks(QPainter& painter, int index) const {
   const bool ready = fMarksReady[size_t(index)];
   const TPhotoMarks& marks = fMarks[size_t(index)];
-  const QRectF colorSpot = ColorSpotRect(index);
-  FillSpot(painter, colorSpot);
-  DrawMarkDot(painter, colorSpot.center(), DotRadius, ready ? marks.Color : mcNone, 1);
-  const QRectF statusSpot = StatusSpotRect(index);
-  FillSpot(painter, statusSpot);
-  DrawStatusIcon(painter, statusSpot.adjusted(2, 2, -2, -2), ready ? marks.Status : rsUnset, 1);
   const int rating = index == fHover && fHoverStar > 0 ? fHoverStar : ready ? marks.Rating : 0;
-  const quint32 outline = index == fItemIndex ? ColorTextDim : ColorControlHi;
-  for (int star = 1; star <= 5; ++star)
-    DrawStar(painter, StarCentre(index, star), StarRadius, star <= rating, ColorAccent, outline, 1);
+  const bool selected = index == fItemIndex;
+  DrawSprite(painter, ColorSpotRect(index).topLeft(), skColorSpot, ready ? marks.Color : mcNone);
+  DrawSprite(painter, StatusSpotRect(index).topLeft(), skStatusSpot,
+             ready ? marks.Status : rsUnset);
+  DrawSprite(painter, StarRowRect(index).topLeft(), selected ? skStarsSelected : skStars, rating);
 }
