@@ -11,10 +11,11 @@
 #include <cstring>
 #include <mutex>
 
+#include "core/BundledFiles.h"
+
 namespace {
 
 const char* const LibraryName = "libraw.so";
-constexpr int ParentFoldersSearched = 6;
 constexpr int NeededMinor = 22;
 // The probe reads no further into the scratch handle than this.
 constexpr std::size_t ProbeBytesMax = 262144;
@@ -38,9 +39,10 @@ void Unload(TLibRawLoad& load) {
 }
 
 void* OpenCandidate(const QString& candidate) {
-  // A bare name goes to the system's loader path; a path must name an existing file.
+  // A bare name goes to the system's loader path; a path must name an existing file the search may
+  // trust.
   const bool bare = !candidate.contains(QLatin1Char('/'));
-  if (!bare && !QFileInfo(candidate).isFile()) return nullptr;
+  if (!bare && (!QFileInfo(candidate).isFile() || !BundledFileTrusted(candidate))) return nullptr;
   return dlopen(QFile::encodeName(candidate).constData(), RTLD_NOW | RTLD_LOCAL);
 }
 
@@ -63,8 +65,7 @@ const TLibRawLoad& LoadOnce() {
   std::lock_guard<std::mutex> guard(state.Lock);
   if (!state.Loaded) {
     state.Loaded = true;
-    const QString programFolder = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
-    state.Load = LoadLibRaw(LibRawCandidates(programFolder));
+    state.Load = LoadLibRaw(LibRawCandidates(ProgramFolder()));
   }
   return state.Load;
 }
@@ -82,15 +83,8 @@ QString LibRawText(const char* text, std::size_t maxSize) {
 QStringList LibRawCandidates(const QString& programFolder) {
   const QString name = QString::fromLatin1(LibraryName);
   QStringList candidates;
-  const QDir program(programFolder);
-  candidates << program.filePath(name) << program.filePath(QStringLiteral("libs/") + name);
-  QString folder = QDir::cleanPath(programFolder);
-  for (int i = 0; i < ParentFoldersSearched; ++i) {
-    const QString parent = QFileInfo(folder).path();
-    if (parent.isEmpty() || parent == folder) break;
-    folder = parent;
-    candidates << QDir(folder).filePath(QStringLiteral("libs/linux64/") + name);
-  }
+  for (const QString& folder : BundledFolders(programFolder))
+    candidates << QDir(folder).filePath(name);
   candidates << name;
   return candidates;
 }

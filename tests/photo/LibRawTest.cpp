@@ -3,6 +3,10 @@
 #include <cstddef>
 #include <cstring>
 
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 
 #include "photo/LibRaw.h"
@@ -78,6 +82,35 @@ TEST(LoadLibRaw, TakesTheFirstCandidateThatLoads) {
   ASSERT_TRUE(load.Api);
   EXPECT_EQ(load.FoundVersion, "0.22.12-Release");
   EXPECT_EQ(load.Api->ParamsOffset, -1);  // the stand-in gives no handle to probe
+}
+
+TEST(LoadLibRaw, PassesOverALibraryPlantedInAParentFolderOthersCanWrite) {
+  TTempFolder dir;
+  ASSERT_TRUE(QDir().mkpath(dir.File("libs/linux64")));
+  const QString planted = dir.File("libs/linux64/libraw.so");
+  ASSERT_TRUE(QFile::copy(FakeLibRaw("newest"), planted));
+  const QFile::Permissions closed = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                    QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
+                                    QFile::ExeOther;
+  for (const QString& path : {dir.File("libs"), dir.File("libs/linux64"), planted})
+    QFile::setPermissions(path, closed);
+  EXPECT_TRUE(LoadLibRaw({planted}).Api);
+  const auto refused = [&] {
+    const TLibRawLoad load = LoadLibRaw({planted});
+    EXPECT_FALSE(load.Api);
+    EXPECT_EQ(load.Problem, lrpNotFound);
+    EXPECT_EQ(load.Detail, "libraw.so not found");
+  };
+  QFile::setPermissions(dir.File("libs"), closed | QFile::WriteGroup);
+  refused();
+  QFile::setPermissions(dir.File("libs"), closed);
+  QFile::setPermissions(planted, closed | QFile::WriteOther);
+  refused();
+  QFile::setPermissions(planted, closed);
+  if (getuid() == 0) {
+    ASSERT_EQ(chown(QFile::encodeName(dir.File("libs/linux64")).constData(), 4242, 4242), 0);
+    refused();
+  }
 }
 
 TEST(LibRawApi, BindsTheBuiltLibraryAndFindsItsParameters) {
