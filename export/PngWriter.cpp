@@ -183,7 +183,7 @@ void WriteChunkBytes(QIODevice& out, const char type[4], const QByteArray& data)
 }
 
 void EncodePng(const TExportBitmap& bitmap, const TEncodeInfo& info, int level, QIODevice& out) {
-  if (!BitmapIsWhole(bitmap)) throw EKelvoError(QStringLiteral("PNG: no picture"));
+  if (!BitmapIsWhole(bitmap)) throw EArgumentError(QStringLiteral("PNG: no picture"));
   const std::size_t bytesPerSample = std::size_t(bitmap.Bits / 8);
   const std::size_t bpp = 3 * bytesPerSample;
   const std::size_t rowSize = std::size_t(bitmap.Width) * bpp;

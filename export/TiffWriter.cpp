@@ -58,7 +58,7 @@ void DifferenceRow(unsigned char* row, int width, int bits) {
 
 void EncodeTiff(const TExportBitmap& bitmap, const TEncodeInfo& info, TTiffCompression compression,
                 QIODevice& out) {
-  if (!BitmapIsWhole(bitmap)) throw EKelvoError(QStringLiteral("TIFF: no picture"));
+  if (!BitmapIsWhole(bitmap)) throw EArgumentError(QStringLiteral("TIFF: no picture"));
   const int bits = bitmap.Bits;
   const std::size_t rowBytes = std::size_t(bitmap.Width) * 3 * std::size_t(bits / 8);
   const int rowsPerStrip = TiffRowsPerStrip(qint64(rowBytes));

@@ -186,9 +186,9 @@ void EncodeWebp(const TExportBitmap& bitmap, const TEncodeInfo& info, int qualit
   const TWebpEncoder& encoder = Encoder();
   if (!encoder.Found.Reason.isEmpty()) throw EKelvoError(encoder.Found.Reason);
   if (!BitmapIsWhole(bitmap) || bitmap.Bits != 8)
-    throw EKelvoError(QStringLiteral("WebP: needs an 8 bit picture"));
+    throw EArgumentError(QStringLiteral("WebP: needs an 8 bit picture"));
   if (bitmap.Width > WebpSideMax || bitmap.Height > WebpSideMax)
-    throw EKelvoError(
+    throw EArgumentError(
         QStringLiteral("WebP: the picture is too large for the format (%1 pixels a side)")
             .arg(WebpSideMax));
   quality = std::clamp(quality, 0, 100);

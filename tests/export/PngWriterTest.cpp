@@ -6,6 +6,7 @@
 
 #include "core/KelvoError.h"
 #include "export/PngWriter.h"
+#include "tests/export/WriterChecks.h"
 #include "tests/export/WriterKit.h"
 
 namespace {
@@ -203,16 +204,10 @@ TEST(PngWriter, RefusesWhatItCannotWriteBeforeWriting) {
   TExportBitmap twelveBits = NewExportBitmap(2, 2, 8);
   twelveBits.Bits = 12;
   for (const TExportBitmap& bitmap :
-       {NewExportBitmap(0, 3, 8), NewExportBitmap(3, 0, 16), twelveBits, shortPixels}) {
-    TFullDevice device(1 << 20);
-    try {
-      EncodePng(bitmap, {}, 6, device);
-      ADD_FAILURE() << "no failure";
-    } catch (const EKelvoError& e) {
-      EXPECT_EQ(e.Message(), "PNG: no picture");
-    }
-    EXPECT_TRUE(device.Written.isEmpty());
-  }
+       {NewExportBitmap(0, 3, 8), NewExportBitmap(3, 0, 16), twelveBits, shortPixels})
+    ExpectRefusedBeforeWriting(
+        [](const TExportBitmap& b, QIODevice& out) { EncodePng(b, {}, 6, out); }, bitmap,
+        "PNG: no picture");
 }
 
 TEST(PngWriter, AFailedWriteRaises) {

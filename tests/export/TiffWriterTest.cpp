@@ -9,6 +9,7 @@
 #include "core/KelvoError.h"
 #include "export/TiffWriter.h"
 #include "tests/export/ExifFixture.h"
+#include "tests/export/WriterChecks.h"
 #include "tests/export/WriterKit.h"
 
 namespace {
@@ -202,16 +203,10 @@ TEST(TiffWriter, RefusesWhatItCannotWriteBeforeWriting) {
   TExportBitmap shortPixels = NewExportBitmap(2, 2, 16);
   shortPixels.Pixels.chop(2);
   for (const TExportBitmap& bitmap :
-       {NewExportBitmap(0, 1, 8), NewExportBitmap(1, 0, 8), eightBits, shortPixels}) {
-    TFullDevice device(1 << 20);
-    try {
-      EncodeTiff(bitmap, {}, tcZip, device);
-      ADD_FAILURE() << "no failure";
-    } catch (const EKelvoError& e) {
-      EXPECT_EQ(e.Message(), "TIFF: no picture");
-    }
-    EXPECT_TRUE(device.Written.isEmpty());
-  }
+       {NewExportBitmap(0, 1, 8), NewExportBitmap(1, 0, 8), eightBits, shortPixels})
+    ExpectRefusedBeforeWriting(
+        [](const TExportBitmap& b, QIODevice& out) { EncodeTiff(b, {}, tcZip, out); }, bitmap,
+        "TIFF: no picture");
   TFullDevice full(100);
   EXPECT_THROW(EncodeTiff(PatternBitmap(40, 40, 8), {}, tcNone, full), EInOutError);
 }
