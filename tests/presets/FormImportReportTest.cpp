@@ -86,7 +86,6 @@ TEST_F(TFormImportReportTest, WindowShowsTheReportAndCloses) {
   EXPECT_EQ(form.Memo()->geometry().topLeft(), QPoint(16, 16));
   EXPECT_LE(form.Memo()->geometry().bottom() + 1 + 8, close.top());
   form.show();
-  RenderForm(&form).save(QStringLiteral("/tmp/i41/report.png"));
   QTest::mouseClick(form.CloseButton(), Qt::LeftButton);
   EXPECT_EQ(form.result(), QDialog::Accepted);
   EXPECT_FALSE(form.isVisible());
