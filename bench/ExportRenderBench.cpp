@@ -1,25 +1,19 @@
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <functional>
 #include <vector>
 
+#include "bench/BenchCompare.h"
 #include "bench/BenchLooks.h"
 #include "export/ColorOut.h"
 #include "export/ExportRender.h"
 
 // RenderExport of the 6000 x 4000 look frame on all cores, each as a ratio to a reference timed
 // beside it in the same run: without edits to a plain Convert-and-truncate loop over the same
-// pixels ("xPlain"); with a typical look to the look's row path alone ("xLook"); and that look
-// resized to a long side of 2048 to its full-size render ("xFull").
+// pixels; with a typical look to the look's row path alone; and that look
+// resized to a long side of 2048 to its full-size render.
 
 namespace {
-
-double Seconds(const std::function<void()>& work) {
-  const auto start = std::chrono::steady_clock::now();
-  work();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 // Exposure, contrast, a tone curve, grading and one linear mask.
 IEditState TypicalState() {
@@ -85,15 +79,8 @@ void BM_RenderExport24Mpx(benchmark::State& st) {
                                               ? std::function([&] { LookRows(*look); })
                                               : std::function([&] { RenderFrame(state, 0); });
   reference();  // makes the frame
-  double total = 0, base = 0;
-  for (auto _ : st) {
-    base += Seconds(reference);
-    const double t =
-        Seconds([&] { benchmark::DoNotOptimize(RenderFrame(state, kind == 2 ? 2048 : 0)); });
-    st.SetIterationTime(t);
-    total += t;
-  }
-  st.counters[kind == 0 ? "xPlain" : kind == 1 ? "xLook" : "xFull"] = total / base;
+  CompareWithReference(
+      st, [&] { benchmark::DoNotOptimize(RenderFrame(state, kind == 2 ? 2048 : 0)); }, reference);
 }
 BENCHMARK(BM_RenderExport24Mpx)
     ->ArgName("kind")
