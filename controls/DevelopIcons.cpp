@@ -100,6 +100,9 @@ QPainterPath EyeOutline(const TGrid& grid, float x0, float dx) {
   return path.Path();
 }
 
+constexpr float PhotoIconStroke = 1.3f;
+constexpr float PhotoIconRadius = 1.5f;
+
 }  // namespace
 
 TGrid MakeGrid(const QRectF& rect) {
@@ -334,6 +337,17 @@ void DrawEyeIcon(QPainter& painter, const QRectF& rect, bool on, quint32 color, 
     Circle(painter, g, 10, 10, 2.6f, opacity, true);
   else
     Line(painter, g, 3.5f, 16.5f, 16.5f, 3.5f, opacity);
+}
+
+void DrawPhotoTargetIcon(QPainter& painter, const QRectF& box) {
+  painter.save();
+  painter.setPen(QPen(QColor::fromRgba(ColorTextDim), PhotoIconStroke));
+  painter.setBrush(Qt::NoBrush);
+  painter.drawRoundedRect(box.adjusted(1, 2, -1, -2), PhotoIconRadius, PhotoIconRadius);
+  const QPointF peak(box.left() + 6.5, box.top() + 7.5);
+  painter.drawLine(QPointF(box.left() + 2, box.bottom() - 4), peak);
+  painter.drawLine(peak, QPointF(box.right() - 2, box.bottom() - 4));
+  painter.restore();
 }
 
 void DrawChevronIcon(QPainter& painter, const QRectF& rect, bool open, quint32 color,

@@ -60,6 +60,9 @@ void DrawPencilIcon(QPainter& painter, const QRectF& rect, quint32 color, float 
 void DrawTrashIcon(QPainter& painter, const QRectF& rect, quint32 color, float opacity);
 void DrawResetIcon(QPainter& painter, const QRectF& rect, quint32 color, float opacity);
 void DrawEyeIcon(QPainter& painter, const QRectF& rect, bool on, quint32 color, float opacity);
+// The whole photo as an edit target: a rounded picture frame with a peak inside, in 1.3-px lines
+// of ColorTextDim, drawn unscaled into a 16 x 16 box.
+void DrawPhotoTargetIcon(QPainter& painter, const QRectF& box);
 // Open points down, closed points right.
 void DrawChevronIcon(QPainter& painter, const QRectF& rect, bool open, quint32 color,
                      float opacity);

@@ -13,20 +13,6 @@
 namespace {
 
 constexpr float TextPad = 56;
-constexpr float PhotoIconStroke = 1.3f;
-constexpr float PhotoIconRadius = 1.5f;
-
-// The whole photo: a picture frame with a peak inside.
-void DrawPhotoIcon(QPainter& painter, const QRectF& box) {
-  painter.save();
-  painter.setPen(QPen(QColor::fromRgba(ColorTextDim), PhotoIconStroke));
-  painter.setBrush(Qt::NoBrush);
-  painter.drawRoundedRect(box.adjusted(1, 2, -1, -2), PhotoIconRadius, PhotoIconRadius);
-  const QPointF peak(box.left() + 6.5, box.top() + 7.5);
-  painter.drawLine(QPointF(box.left() + 2, box.bottom() - 4), peak);
-  painter.drawLine(peak, QPointF(box.right() - 2, box.bottom() - 4));
-  painter.restore();
-}
 
 }  // namespace
 
@@ -60,7 +46,7 @@ void TListPicker::paintEvent(QPaintEvent*) {
     if (item.IsMask)
       DrawDevelopTabIcon(painter, icon, dtMasks, MarkColorValues[mcAzure], 1);
     else
-      DrawPhotoIcon(painter, icon);
+      DrawPhotoTargetIcon(painter, icon);
     DrawTextLine(painter, TextBox(rect), item.Text, PopupFontSize, ColorText);
   }
   PaintBorder(painter);

@@ -7,9 +7,13 @@
 
 void DrawTextLine(QPainter& painter, const QRectF& rect, const QString& text, float fontSize,
                   quint32 color, Qt::Alignment alignment) {
+  DrawTextLine(painter, rect, text, DefaultFont(fontSize), color, alignment);
+}
+
+void DrawTextLine(QPainter& painter, const QRectF& rect, const QString& text, const QFont& font,
+                  quint32 color, Qt::Alignment alignment) {
   if (text.isEmpty() || rect.width() <= 0) return;
   painter.save();
-  const QFont font = DefaultFont(fontSize);
   painter.setFont(font);
   painter.setPen(QColor::fromRgba(color));
   const QString shown =

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFont>
 #include <QRectF>
 #include <QString>
 #include <Qt>
@@ -10,4 +11,7 @@ class QPainter;
 // rectangle (leading and centred vertically unless told otherwise); a text that does not fit is
 // cut at a character with "…". Leaves the painter's pen and font as they were.
 void DrawTextLine(QPainter& painter, const QRectF& rect, const QString& text, float fontSize,
+                  quint32 color, Qt::Alignment alignment = Qt::AlignLeading | Qt::AlignVCenter);
+// The same in the given font.
+void DrawTextLine(QPainter& painter, const QRectF& rect, const QString& text, const QFont& font,
                   quint32 color, Qt::Alignment alignment = Qt::AlignLeading | Qt::AlignVCenter);

@@ -14,6 +14,12 @@ QString AsciiLower(const QString& text) {
   return result;
 }
 
+QString AsciiUpper(const QString& text) {
+  QString result = text;
+  for (QChar& c : result) c = QChar(UpperUnit(c.unicode()));
+  return result;
+}
+
 int CompareTextAscii(const QString& a, const QString& b) {
   const qsizetype n = std::min(a.size(), b.size());
   for (qsizetype i = 0; i < n; ++i) {

@@ -8,6 +8,8 @@
 
 // The text with A to Z lowered and nothing else changed.
 QString AsciiLower(const QString& text);
+// The text with a to z raised and nothing else changed (é stays é).
+QString AsciiUpper(const QString& text);
 
 // Ordinal comparison after taking a to z as A to Z; a prefix comes first. <0, 0 or >0.
 int CompareTextAscii(const QString& a, const QString& b);

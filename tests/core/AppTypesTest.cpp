@@ -18,6 +18,7 @@ TEST(AppTypes, RawFileNames) {
 
 TEST(TextFold, FoldsOnlyAsciiLetters) {
   EXPECT_EQ(AsciiLower(QStringLiteral("AbZ\u00C9")), QStringLiteral("abz\u00C9"));
+  EXPECT_EQ(AsciiUpper(QStringLiteral("aBz\u00E9\u00DF")), QStringLiteral("ABZ\u00E9\u00DF"));
   EXPECT_EQ(CompareTextAscii("Travel", "travel"), 0);
   EXPECT_LT(CompareTextAscii("abc", "abcd"), 0);  // a prefix comes first
   EXPECT_GT(CompareTextAscii("b", "A"), 0);

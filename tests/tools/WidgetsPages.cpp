@@ -11,7 +11,7 @@ QLabel* Heading(const QString& text) {
 const std::vector<TWidgetsPage>& WidgetsPages() {
   static const std::vector<TWidgetsPage> pages = {
       {"controls", MakeControlsPage},   {"editing", MakeEditingPage}, {"library", MakeLibraryPage},
-      {"filmstrip", MakeFilmstripPage}, {"presets", MakePresetsPage},
+      {"filmstrip", MakeFilmstripPage}, {"presets", MakePresetsPage}, {"develop", MakeDevelopPage},
   };
   return pages;
 }

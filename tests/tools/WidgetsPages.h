@@ -41,6 +41,8 @@ struct TWidgetsOptions {
   QString Folder;
 };
 TWidgetsOptions& WidgetsOptions();
+// The develop panel over a synthetic picture, with buttons that change its masks and look.
+QWidget* MakeDevelopPage(const TWidgetsLog& log);
 
 // Every page, in the order of the window's tabs.
 const std::vector<TWidgetsPage>& WidgetsPages();
