@@ -13,6 +13,7 @@
 #include "core/ThemeTokens.h"
 #include "library/Filmstrip.h"
 #include "library/MarkDots.h"
+#include "library/RoundedFill.h"
 #include "library/StarRating.h"
 #include "library/StatusIcons.h"
 
@@ -22,12 +23,6 @@ constexpr float FontSize = 11;
 constexpr quint32 SpotDisc = 0xA6141414;
 constexpr float DotRadius = 6.5f;
 constexpr float StarRadius = 5.5f;
-
-void FillRounded(QPainter& painter, const QRectF& rect, float radius, quint32 color) {
-  QPainterPath path;
-  path.addRoundedRect(rect, radius, radius);
-  painter.fillPath(path, QColor::fromRgba(color));
-}
 
 // The name whole when it fits, else as many of its first characters as fit before "…" (at least
 // one).

@@ -9,6 +9,7 @@
 #include "core/Localizer.h"
 #include "core/TextMeasure.h"
 #include "core/ThemeTokens.h"
+#include "library/RoundedFill.h"
 #include "library/TextFit.h"
 
 namespace {
@@ -20,12 +21,6 @@ constexpr float NameGap = 8;
 constexpr float TitleLeft = 20;
 constexpr float CountRightInset = 4;
 constexpr float ValueRightInset = 2;
-
-void FillRounded(QPainter& painter, const QRectF& rect, float radius, quint32 color) {
-  QPainterPath path;
-  path.addRoundedRect(rect, radius, radius);
-  painter.fillPath(path, QColor::fromRgba(color));
-}
 
 // The texts are fitted beforehand, so they are drawn as they are.
 void DrawText(QPainter& painter, const QRectF& rect, const QString& text, const QFont& font,

@@ -14,6 +14,7 @@
 #include "core/TextFold.h"
 #include "core/TextMeasure.h"
 #include "core/ThemeTokens.h"
+#include "library/RoundedFill.h"
 #include "library/TextFit.h"
 #include "photodata/PhotoMarks.h"
 
@@ -48,12 +49,6 @@ bool IsBoxKey(int key) {
 bool HasTag(const QStringList& tags, const QString& tag) {
   return std::any_of(tags.begin(), tags.end(),
                      [&](const QString& t) { return SameTextAscii(t, tag); });
-}
-
-void FillRounded(QPainter& painter, const QRectF& rect, float radius, quint32 color) {
-  QPainterPath path;
-  path.addRoundedRect(rect, radius, radius);
-  painter.fillPath(path, QColor::fromRgba(color));
 }
 
 }  // namespace
