@@ -65,15 +65,6 @@ void WriteSynced(const QString& fileName, const QByteArray& bytes, std::optional
   if (::close(fd) != 0) RaiseSystemError(QStringLiteral("Cannot write file"), fileName, errno);
 }
 
-// After a rename the folder entry itself must reach the disk, or a crash can bring back the old
-// name. A failure here changes nothing a reader sees, so it is not reported.
-void SyncFolder(const QString& folder) {
-  const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
-}
-
 // The errors of link(2) on a file system that has no hard links.
 bool LinkUnsupported(int error) {
   return error == EPERM || error == EOPNOTSUPP || error == ENOSYS || error == EMLINK;
@@ -94,6 +85,14 @@ void MakeBackup(const QString& fileName, const QString& backupName) {
 
 }  // namespace
 
+// A failure here changes nothing a reader sees, so it is not reported.
+void SyncFolder(const QString& folder) {
+  const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
 QString UserHomeFolder() {
   const QString profile = qEnvironmentVariable("USERPROFILE");
   if (!profile.isEmpty()) return profile;
@@ -113,7 +112,8 @@ QString KelvoDataFolder() {
 void WriteBytesAtomic(const QString& fileName, const QByteArray& bytes, bool keepBackup) {
   const QFileInfo info(fileName);
   const QString folder = info.absolutePath();
-  if (!QDir().mkpath(folder)) RaiseSystemError(QStringLiteral("Cannot create folder"), folder, errno ? errno : EIO);
+  if (!QDir().mkpath(folder))
+    RaiseSystemError(QStringLiteral("Cannot create folder"), folder, errno ? errno : EIO);
 
   const QString tmpName = fileName + QStringLiteral(".tmp");
   const QString backupName = fileName + QStringLiteral(".bak");

@@ -25,6 +25,10 @@ void WriteTextAtomic(const QString& fileName, const QString& text, bool keepBack
 // The same for bytes that are already encoded.
 void WriteBytesAtomic(const QString& fileName, const QByteArray& bytes, bool keepBackup);
 
+// Syncs the folder's entries to disk: after a rename the entry itself must reach the disk, or a
+// crash can bring back the old name. Failures are not reported.
+void SyncFolder(const QString& folder);
+
 // The system's text for an error number.
 QString SystemErrorText(int error);
 

@@ -78,14 +78,6 @@ void DeletePictures(const QString& rawPath) {
     if (!QFile::remove(folder.filePath(name))) return;
 }
 
-bool SyncFolder(const QString& folder) {
-  const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return false;
-  const bool ok = ::fsync(fd) == 0;
-  ::close(fd);
-  return ok;
-}
-
 // Under the write lock, after the name was found free: render, encode into the ".part" file,
 // and only then replace the photo's older pictures.
 bool WriteLocked(const QString& name, const QString& rawPath, const IEditState& state,

@@ -70,5 +70,10 @@ struct TLoaderLink {
 void NativeSize(const TRawMetadata& meta, int imageWidth, int imageHeight, bool halfSize,
                 int& width, int& height);
 
+// The file developed to the linear ProPhoto working space, wrapping LibRaw's buffer without a copy:
+// the buffer goes when the image goes, so the file may be closed at once. Raises ERawError, also
+// "The develop did not give a 16-bit RGB image" for any other kind of result.
+ILinearImage DevelopLinear(TRawFile& file, bool halfSize);
+
 // An 8-bit RGB bitmap as BGRA rows; ERawError for any other kind of bitmap.
 void RgbToBgra(const TRawProcessedImage& image, QByteArray& bgra);

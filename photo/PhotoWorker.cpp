@@ -58,22 +58,13 @@ TPhotoResult PreviewResult(TRawFile& file, const QString& path) {
   return result;
 }
 
-// The linear ProPhoto image, wrapping LibRaw's buffer, which goes when the image goes.
+// The linear ProPhoto image with the shot data.
 TPhotoResult DevelopedResult(TRawFile& file, const TPhotoRequest& request) {
-  std::shared_ptr<TRawProcessedImage> image =
-      file.Develop(TRawDevelopOptions::LinearProPhoto(request.HalfSize));
-  if (!image->IsBitmap() || image->Bits() != 16 || image->Colors() != 3)
-    throw ERawError(NotRgbCode, QStringLiteral("The develop did not give a 16-bit RGB image"));
   TPhotoResult result = WithMetadata(request.Path, psDeveloped, file.Metadata());
   result.HalfSize = request.HalfSize;
-  result.Width = image->Width();
-  result.Height = image->Height();
-  int nativeWidth = 0, nativeHeight = 0;
-  NativeSize(file.Metadata(), image->Width(), image->Height(), request.HalfSize, nativeWidth,
-             nativeHeight);
-  auto* samples = reinterpret_cast<quint16*>(image->Data());
-  result.Linear = TLinearImage::CreateExternal(result.Width, result.Height, nativeWidth,
-                                               nativeHeight, samples, std::move(image));
+  result.Linear = DevelopLinear(file, request.HalfSize);
+  result.Width = result.Linear->Width();
+  result.Height = result.Linear->Height();
   return result;
 }
 
@@ -92,6 +83,19 @@ void NativeSize(const TRawMetadata& meta, int imageWidth, int imageHeight, bool 
     width = 2 * imageWidth;
     height = 2 * imageHeight;
   }
+}
+
+ILinearImage DevelopLinear(TRawFile& file, bool halfSize) {
+  std::shared_ptr<TRawProcessedImage> image =
+      file.Develop(TRawDevelopOptions::LinearProPhoto(halfSize));
+  if (!image->IsBitmap() || image->Bits() != 16 || image->Colors() != 3)
+    throw ERawError(NotRgbCode, QStringLiteral("The develop did not give a 16-bit RGB image"));
+  int nativeWidth = 0, nativeHeight = 0;
+  NativeSize(file.Metadata(), image->Width(), image->Height(), halfSize, nativeWidth, nativeHeight);
+  const int width = image->Width(), height = image->Height();
+  auto* samples = reinterpret_cast<quint16*>(image->Data());
+  return TLinearImage::CreateExternal(width, height, nativeWidth, nativeHeight, samples,
+                                      std::move(image));
 }
 
 void RgbToBgra(const TRawProcessedImage& image, QByteArray& bgra) {

@@ -3,7 +3,6 @@
 #include <QStringList>
 #include <cmath>
 
-#include "core/Json.h"
 #include "core/KelvoError.h"
 #include "export/ColorOut.h"
 #include "export/ExifWriter.h"
@@ -16,29 +15,6 @@
 // we meant them.
 
 namespace {
-
-// The program's standard output; a missing program or a failed run fails the test.
-QString RunTool(const QString& program, const QStringList& args, const QByteArray& input = {}) {
-  return QString::fromUtf8(RunOracle(program, args, input).Out);
-}
-
-// The members exiftool -j gives for one file.
-TJson ExiftoolJson(const QStringList& args) {
-  const QString out = RunTool(QStringLiteral("exiftool"), QStringList{"-j"} + args);
-  try {
-    const TJson list = ParseJson(out);
-    if (list.is_array() && list.size() == 1 && list[0].is_object()) return list[0];
-  } catch (const EJsonError&) {
-  }
-  ADD_FAILURE() << "exiftool gave: " << out.toStdString();
-  return TJson::object();
-}
-
-QString Text(const TJson& object, const char* name) {
-  const auto it = object.find(name);
-  if (it == object.end()) return QStringLiteral("<missing>");
-  return it->is_string() ? JsonQString(*it) : QString::fromStdString(JsonNumberText(*it));
-}
 
 TEST(ExportOracle, CameraBlockReadByExiftool) {
   TTempFolder folder;
@@ -68,7 +44,7 @@ TEST(ExportOracle, CameraBlockReadByExiftool) {
       {"ExifIFD:LensModel", QStringLiteral("NIKKOR Z 24-70mm f/4 S \u00E9")},
   };
   for (const auto& e : expected)
-    EXPECT_EQ(Text(tags, e.tag), e.value) << e.tag;
+    EXPECT_EQ(ExiftoolValue(tags, e.tag), e.value) << e.tag;
 }
 
 // exiv2's lines of key, then value after blanks.
@@ -144,12 +120,12 @@ TEST(ExportOracle, ProfilesReadByExiftool) {
     TTempFolder folder;
     folder.Write("space.icc", BuildIccProfile(space));
     const TJson tags = ExiftoolJson({"-G1", folder.File("space.icc")});
-    EXPECT_EQ(Text(tags, "ICC_Profile:ProfileDescription"), SpaceName(space));
-    EXPECT_EQ(Text(tags, "ICC-header:ProfileVersion"), "2.1.0");
-    EXPECT_EQ(Text(tags, "ICC-header:ProfileClass"), "Display Device Profile");
-    EXPECT_TRUE(Text(tags, "ICC-header:ProfileCreator").contains("Klvo"));
-    EXPECT_EQ(Text(tags, "ICC-header:ProfileDateTime"), "2026:11:10 00:00:00");
-    EXPECT_EQ(Text(tags, "ICC_Profile:ProfileCopyright"), "Made by Kelvo, free to use");
+    EXPECT_EQ(ExiftoolValue(tags, "ICC_Profile:ProfileDescription"), SpaceName(space));
+    EXPECT_EQ(ExiftoolValue(tags, "ICC-header:ProfileVersion"), "2.1.0");
+    EXPECT_EQ(ExiftoolValue(tags, "ICC-header:ProfileClass"), "Display Device Profile");
+    EXPECT_TRUE(ExiftoolValue(tags, "ICC-header:ProfileCreator").contains("Klvo"));
+    EXPECT_EQ(ExiftoolValue(tags, "ICC-header:ProfileDateTime"), "2026:11:10 00:00:00");
+    EXPECT_EQ(ExiftoolValue(tags, "ICC_Profile:ProfileCopyright"), "Made by Kelvo, free to use");
   }
 }
 

@@ -7,6 +7,9 @@
 #include <QString>
 #include <QStringList>
 
+#include "core/Json.h"
+#include "core/KelvoError.h"
+
 // What one run of an oracle program gave.
 struct TToolRun {
   QByteArray Out;
@@ -35,4 +38,29 @@ inline TToolRun RunOracle(const QString& program, const QStringList& args,
   run.Err = QString::fromUtf8(process.readAllStandardError());
   run.ExitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
   return run;
+}
+
+// The program's standard output; a missing program or a failed run fails the test.
+inline QString RunTool(const QString& program, const QStringList& args,
+                       const QByteArray& input = {}) {
+  return QString::fromUtf8(RunOracle(program, args, input).Out);
+}
+
+// The members exiftool -j gives for one file.
+inline TJson ExiftoolJson(const QStringList& args) {
+  const QString out = RunTool(QStringLiteral("exiftool"), QStringList{"-j"} + args);
+  try {
+    const TJson list = ParseJson(out);
+    if (list.is_array() && list.size() == 1 && list[0].is_object()) return list[0];
+  } catch (const EJsonError&) {
+  }
+  ADD_FAILURE() << "exiftool gave: " << out.toStdString();
+  return TJson::object();
+}
+
+// One member as exiftool wrote it, numbers as their JSON text; "<missing>" when absent.
+inline QString ExiftoolValue(const TJson& object, const char* name) {
+  const auto it = object.find(name);
+  if (it == object.end()) return QStringLiteral("<missing>");
+  return it->is_string() ? JsonQString(*it) : QString::fromStdString(JsonNumberText(*it));
 }
