@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QTest>
+#include <algorithm>
 #include <limits>
 
 #include "bindings/BindingProtocol.h"
@@ -25,6 +26,12 @@ IEditState StateOf(std::initializer_list<std::pair<const char*, double>> numbers
   for (const auto& [key, value] : numbers)
     changes.push_back(TEditChange::Number(QString::fromLatin1(key), value));
   return EmptyEditState()->Apply(changes);
+}
+
+ILinearImage FlatPicture(int width, int height, int nativeWidth, int nativeHeight) {
+  auto image = TLinearImage::Create(width, height, nativeWidth, nativeHeight);
+  std::fill_n(image->Pixels(), qsizetype(width) * height * 3, quint16(20000));
+  return image;
 }
 
 QStringList ChangedKeys(const IEditState& before, const IEditState& after) {
@@ -58,6 +65,16 @@ void BindingTest::TearDown() {
   fSessions.clear();
   fForm.reset();
   fClock.reset();
+}
+
+TImageViewer* BindingTest::ShowViewer(const ILinearImage& picture, int width, int height) {
+  delete fViewer;
+  fViewer = new TImageViewer(fForm.get());
+  fViewer->setGeometry(PanelWidth, 0, width, height);
+  fViewer->show();
+  fViewer->SetLinear(picture);
+  QApplication::processEvents();
+  return fViewer;
 }
 
 TEditSession* BindingTest::NewSession(IEditState initial, bool readOnly) {

@@ -12,6 +12,8 @@
 #include "core/Clock.h"
 #include "engine/EditSession.h"
 #include "engine/EditState.h"
+#include "engine/LinearImage.h"
+#include "photo/ImageViewer.h"
 #include "tests/support/WidgetKit.h"
 
 // What the develop binding tests share: the real develop panel on a shown test window, real edit
@@ -21,6 +23,8 @@
 
 // A state holding the numbers.
 IEditState StateOf(std::initializer_list<std::pair<const char*, double>> numbers);
+// A linear image of one grey standing for a photo of the native size.
+ILinearImage FlatPicture(int width, int height, int nativeWidth, int nativeHeight);
 // The keys whose values differ between two states (either may be null: no keys).
 QStringList ChangedKeys(const IEditState& before, const IEditState& after);
 
@@ -35,6 +39,9 @@ class BindingTest : public TWidgetTest {
   TManualClock& Clock() { return *fClock; }
   TTestForm& Form() { return *fForm; }
   TDevelopPanel* Panel() const { return fPanel; }
+  // An image viewer of that size on the test window right of the panel, showing the picture fitted;
+  // it lives until the test's end.
+  TImageViewer* ShowViewer(const ILinearImage& picture, int width, int height);
 
   // A new session on the manual clock, owned by the test (kept until its end), read-only when
   // asked; the one Session() answers from then on.
@@ -88,6 +95,7 @@ class BindingTest : public TWidgetTest {
   std::unique_ptr<TManualClock> fClock;
   std::unique_ptr<TTestForm> fForm;
   TDevelopPanel* fPanel = nullptr;
+  TImageViewer* fViewer = nullptr;
   std::vector<std::unique_ptr<TEditSession>> fSessions;
   QStringList fEvents;
 };
