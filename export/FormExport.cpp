@@ -18,7 +18,9 @@
 #include "core/Localizer.h"
 #include "core/TextMeasure.h"
 #include "export/ExportPreview.h"
+#include "export/ExportSettingsFile.h"
 #include "export/FormExportLayout.h"
+#include "export/FormExportRun.h"
 #include "export/PlacePicker.h"
 #include "export/TextRasterizer.h"
 #include "photodata/PhotoMarksStore.h"
@@ -44,6 +46,9 @@ TFormExportSeams RealFormExportSeams() {
   seams.ShowModal = [](TFormExport& form) { return form.exec(); };
   seams.ChooseFolder = [](QWidget* owner, const QString& title, const QString& start) {
     return QFileDialog::getExistingDirectory(owner, title, start);
+  };
+  seams.RunExport = [](const QStringList& paths, const TExportSettings& settings, QWidget* owner) {
+    TFormExportRun::Run(paths, settings, owner);
   };
   seams.ReadMarks = [](const QString& path) {
     TMarksLoad load;
@@ -89,6 +94,15 @@ bool TFormExport::Execute(const TExportRequest& request, TExportSettings& settin
   if (result != QDialog::Accepted) return false;
   settings = form.fSettings;
   paths = form.Paths();
+  return true;
+}
+
+bool TFormExport::ExportWithDialog(const TExportRequest& request, QWidget* owner) {
+  TExportSettings settings = LoadExportSettings();
+  QStringList paths;
+  if (!Execute(request, settings, paths, owner)) return false;
+  SaveExportSettings(settings);
+  FormExportSeams().RunExport(paths, settings, owner);
   return true;
 }
 

@@ -35,6 +35,9 @@ struct TFormExportSeams {
   std::function<QString(QWidget* owner, const QString& title, const QString& start)> ChooseFolder;
   // A photo's marks from its sidecars, the empty marks when they cannot be read.
   std::function<TPhotoMarks(const QString& path)> ReadMarks;
+  // The export run under its progress window: TFormExportRun::Run.
+  std::function<void(const QStringList& paths, const TExportSettings& settings, QWidget* owner)>
+      RunExport;
 };
 // The seams every dialog uses, and the real ones to put back.
 TFormExportSeams& FormExportSeams();
@@ -123,6 +126,10 @@ class TFormExport : public QDialog {
   // were, paths is empty and the result false.
   static bool Execute(const TExportRequest& request, TExportSettings& settings, QStringList& paths,
                       QWidget* owner = nullptr);
+  // The export command once its request is made: the settings of "export.json" into the dialog,
+  // and on Export the edited settings saved and the chosen photos exported under the progress
+  // window, which returns when closed. False when the dialog was cancelled; nothing is saved then.
+  static bool ExportWithDialog(const TExportRequest& request, QWidget* owner = nullptr);
 
   const TFormExportControls& Controls() const { return fControls; }
   const TExportSettings& Settings() const { return fSettings; }
@@ -188,11 +195,14 @@ class TFormExport : public QDialog {
   void FormatPicked(int index);
   void PresetPicked(int index);
   void LoadMarks();
+  qsizetype PathCount();
+  bool Passes(const TPhotoMarks& marks) const;
+  QString ExampleNameFor(qsizetype count) const;
   void UpdateFormatControls();
   void UpdateEnabledControls();
   void UpdateFilterControls();
   bool FolderCheck() const;
-  QString MakeSummary();
+  QString MakeSummary(qint64 count);
   void UpdatePreview();
   void BrowseClick();
   void GoClick();

@@ -256,10 +256,12 @@ void TFormExport::UpdateUi() {
   UpdateFormatControls();
   UpdateEnabledControls();
   UpdateFilterControls();
-  SetNoteText(fControls.Example, TrFmt(QStringLiteral("export.example"), {ExampleName()}));
+  // Counted once: the filter walks every photo of the folder.
+  const qsizetype count = PathCount();
+  SetNoteText(fControls.Example, TrFmt(QStringLiteral("export.example"), {ExampleNameFor(count)}));
   const bool webpOk = fSettings.Format != efWebp || WebpUsable();
-  fControls.ButtonGo->setEnabled(webpOk && FolderCheck() && !Paths().isEmpty());
-  fSummaryText = MakeSummary();
+  fControls.ButtonGo->setEnabled(webpOk && FolderCheck() && count > 0);
+  fSummaryText = MakeSummary(count);
   fControls.Summary->setText(
       QString(fSummaryText).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
   ApplySections();
@@ -327,7 +329,7 @@ bool TFormExport::FolderCheck() const {
   return !folder.isEmpty() && folder.startsWith(u'/');
 }
 
-QString TFormExport::MakeSummary() {
+QString TFormExport::MakeSummary(qint64 count) {
   const TExportSettings& s = fSettings;
   QStringList lines;
   switch (s.Format) {
@@ -359,21 +361,24 @@ QString TFormExport::MakeSummary() {
     lines << space;
   }
   if (FormatHasDpi(s.Format)) lines << TrFmt(QStringLiteral("export.sum.dpi"), {s.Dpi});
-  const qint64 count = Paths().size();
   lines << TrPlural(QStringLiteral("export.sum.photos"), count, {count});
   if (!FolderCheck()) lines << Tr(QStringLiteral("export.customMissing"));
   return lines.join(QStringLiteral("\r\n"));
 }
 
 QString TFormExport::ExampleName() {
+  return ExampleNameFor(PathCount());
+}
+
+QString TFormExport::ExampleNameFor(qsizetype count) const {
   const QString name = fRequest.CurrentPath.isEmpty()
                            ? ExampleStem
                            : QFileInfo(fRequest.CurrentPath).completeBaseName();
   const QString nameTemplate = fSettings.NameTemplate.trimmed().isEmpty() ? QStringLiteral("{name}")
                                                                           : fSettings.NameTemplate;
-  const int count = std::max<int>(1, Paths().size());
-  return ExpandNameTemplate(nameTemplate, name, QString(), 1, count, QDateTime()) + u'.' +
-         QLatin1String(ExportFileExtensions[fSettings.Format]);
+  return ExpandNameTemplate(nameTemplate, name, QString(), 1, int(std::max<qsizetype>(1, count)),
+                            QDateTime()) +
+         u'.' + QLatin1String(ExportFileExtensions[fSettings.Format]);
 }
 
 QStringList TFormExport::Paths() {
@@ -382,12 +387,21 @@ QStringList TFormExport::Paths() {
   if (ExportFilterIsOpen(fSettings)) return fRequest.FolderPaths;
   LoadMarks();
   QStringList paths;
-  for (qsizetype i = 0; i < fRequest.FolderPaths.size(); ++i) {
-    const TPhotoMarks& marks = fMarks[size_t(i)];
-    if (ExportFilterMatches(fSettings, marks.Rating, marks.Color, marks.Status))
-      paths << fRequest.FolderPaths[i];
-  }
+  for (qsizetype i = 0; i < fRequest.FolderPaths.size(); ++i)
+    if (Passes(fMarks[size_t(i)])) paths << fRequest.FolderPaths[i];
   return paths;
+}
+
+qsizetype TFormExport::PathCount() {
+  if (!fScopeFolder) return fRequest.CurrentPath.isEmpty() ? 0 : 1;
+  if (ExportFilterIsOpen(fSettings)) return fRequest.FolderPaths.size();
+  LoadMarks();
+  return std::count_if(fMarks.begin(), fMarks.end(),
+                       [this](const TPhotoMarks& marks) { return Passes(marks); });
+}
+
+bool TFormExport::Passes(const TPhotoMarks& marks) const {
+  return ExportFilterMatches(fSettings, marks.Rating, marks.Color, marks.Status);
 }
 
 void TFormExport::LoadMarks() {

@@ -1,6 +1,7 @@
 #include "export/FormExport.h"
 
 #include <QComboBox>
+#include <QFile>
 #include <QHash>
 #include <QLabel>
 #include <QLineEdit>
@@ -11,6 +12,7 @@
 #include "controls/KelvoSwitch.h"
 #include "core/ControlOpacity.h"
 #include "export/ExportPreview.h"
+#include "export/ExportSettingsFile.h"
 #include "export/PlacePicker.h"
 #include "export/WebpWriter.h"
 #include "tests/support/TempFolder.h"
@@ -223,6 +225,29 @@ TEST_F(FormExport, ExportGivesTheNormalisedSettingsAndThePathsInFilmstripOrder) 
   expected.Author = " Ann ";               // as typed
   expected.NameTemplate = "{name}_{seq}";  // trimmed
   EXPECT_EQ(settings, expected);
+}
+
+TEST_F(FormExport, ExportCommandSavesTheSettingsAndRunsOnlyOnExport) {
+  TExportSettings stored;
+  stored.Quality = 70;
+  SaveExportSettings(stored);
+  QStringList runs;
+  FormExportSeams().RunExport = [&](const QStringList& paths, const TExportSettings& settings,
+                                    QWidget*) {
+    runs << paths.join(',') + QStringLiteral(" q%1").arg(settings.Quality);
+  };
+  for (const bool go : {false, true}) {
+    FormExportSeams().ShowModal = [go](TFormExport& form) {
+      EXPECT_EQ(form.Settings().Quality, 70);
+      form.Controls().Quality->SetValue(55);
+      Click(go ? form.Controls().ButtonGo : form.Controls().ButtonCancel, QPointF(5, 5));
+      return form.result();
+    };
+    EXPECT_EQ(TFormExport::ExportWithDialog(Request()), go);
+    EXPECT_EQ(LoadExportSettings().Quality, go ? 55 : 70);
+  }
+  EXPECT_EQ(runs, QStringList{Folder[1] + " q55"});
+  QFile::remove(ExportSettingsFileName());
 }
 
 TEST_F(FormExport, SlidersShowOutOfRangeSettingsClampedUntilMoved) {
