@@ -1,17 +1,30 @@
+#include <QFileInfo>
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QLabel>
 #include <QPushButton>
+#include <QShortcut>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <cmath>
+#include <memory>
 
+#include "bindings/BindingProtocol.h"
+#include "bindings/DetailBinding.h"
+#include "bindings/DevelopBinding.h"
+#include "bindings/GeometryBinding.h"
 #include "controls/DevelopPanel.h"
-#include "engine/EditState.h"
+#include "engine/EditSession.h"
+#include "photo/ImageViewer.h"
+#include "photo/PhotoLoader.h"
 #include "tests/tools/WidgetsPages.h"
 
 namespace {
 
 constexpr int PanelWidth = 300;
 constexpr int PanelHeight = 760;
+constexpr int ViewerWidth = 560;
+constexpr int ViewerHeight = 420;
 
 // A half-size linear image of a 6000 x 4000 photo: a sky-like gradient over a warm ground with a
 // dark band, so that all four curves of the histogram show.
@@ -36,101 +49,192 @@ ILinearImage SyntheticPicture() {
   return image;
 }
 
-// The panel over the synthetic picture, with buttons that add, rename and remove masks and change
-// the exposure of the look the histogram is taken from. Every panel event is printed.
+// The develop panel beside an image viewer, bound to one edit session through the base, geometry
+// and detail bindings as the main window binds them: every step is printed with its label, Ctrl+Z
+// and Ctrl+Y undo and redo, and each change draws the photo again from the bindings' look, detail
+// settings and geometry. The photo is the RAW file of --photo, else a synthetic picture.
 class TDevelopDemo : public QWidget {
  public:
   explicit TDevelopDemo(const TWidgetsLog& log)
-      : fLog(log), fPanel(new TDevelopPanel(this)), fPicture(SyntheticPicture()) {
+      : fLog(log),
+        fPanel(new TDevelopPanel(this)),
+        fViewer(new TImageViewer(this)),
+        fSteps(new QLabel(this)),
+        fSession(std::make_unique<TEditSession>()) {
     fPanel->setFixedSize(PanelWidth, PanelHeight);
+    fViewer->setFixedSize(ViewerWidth, ViewerHeight);
+    fViewer->SetFitCaption(Tr("zoom.fit"));
     fPanel->OnTabChange = [this](TDevelopPanel*, TDevelopTab tab) {
       fLog(QStringLiteral("tab ") + QLatin1String(DevelopTabIds[tab]));
+      QueueLook();
     };
-    fPanel->OnExpandedChange = [this](TDevelopPanel* panel) {
-      fLog(QStringLiteral("expanded %1").arg(panel->Expanded()));
-    };
-    fPanel->OnNewMask = [this](TDevelopPanel*) {
-      fLog("new mask");
-      AddMask();
-    };
+    fPanel->OnNewMask = [this](TDevelopPanel*) { AddMask(); };
     fPanel->AddTargetListener(
         [this](TDevelopPanel*, const QString& target) { fLog("target " + target); });
-    for (int row = 0; row < DevelopSectionCount; ++row) {
-      TPanelSection* section = fPanel->SectionAt(row);
-      const QString key = TDevelopPanel::SectionKey(row);
-      section->OnReset = [this, key](TPanelSection*) { fLog("reset " + key); };
-      section->OnEffectChanged = [this, key](TPanelSection* s) {
-        fLog(QStringLiteral("effect %1 %2").arg(key).arg(s->EffectOn()));
-      };
-    }
-    fPanel->SectionAt(1)->SetModified(true);
-    fPanel->SectionAt(2)->SetEffectOn(false);
+    Bind();
+    Layout();
+    const QString photo = WidgetsOptions().Photo;
+    if (photo.isEmpty())
+      ShowPicture(SyntheticPicture());
+    else
+      LoadPhoto(photo);
+  }
 
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(fPanel, 0, Qt::AlignTop);
-    auto* buttons = new QVBoxLayout;
+  ~TDevelopDemo() override {
+    fDetail.reset();
+    fGeometry.reset();
+    fBase.reset();
+  }
+
+ private:
+  // In the main window's order, so that the base binding follows every change first.
+  void Bind() {
+    fBase = std::make_unique<TDevelopBinding>(fPanel);
+    fGeometry = std::make_unique<TGeometryBinding>(fPanel);
+    fDetail = std::make_unique<TDetailBinding>(fPanel);
+    fBase->OnEdited = [this] { StepsChanged(); };
+    fBase->OnLookChanged = [this] { QueueLook(); };
+    fGeometry->OnEdited = [this] { StepsChanged(); };
+    fGeometry->OnChanged = [this] { QueueLook(); };
+    fDetail->OnEdited = [this] { StepsChanged(); };
+    fDetail->OnLookChanged = [this] { QueueLook(); };
+    fDetail->OnZoom100 = [this] { fViewer->Zoom100(); };
+    fViewer->OnCropBegin = [this](TCropHandle handle) { fGeometry->CropBegin(handle); };
+    fViewer->OnCropDrag = [this](TCropHandle handle, double dx, double dy) {
+      fGeometry->CropDrag(handle, dx, dy);
+    };
+    fViewer->OnCropEnd = [this] { fGeometry->CropEnd(); };
+    fBase->SetSession(fSession.get());
+    fGeometry->SetSession(fSession.get());
+    fDetail->SetSession(fSession.get());
+
+    const std::pair<QKeySequence, std::function<void()>> keys[] = {
+        {QKeySequence(Qt::CTRL | Qt::Key_Z), [this] { fSession->Undo(); }},
+        {QKeySequence(Qt::CTRL | Qt::Key_Y), [this] { fSession->Redo(); }},
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), [this] { fSession->Redo(); }},
+    };
+    for (const auto& [sequence, action] : keys)
+      QObject::connect(new QShortcut(sequence, this), &QShortcut::activated, this, action);
+  }
+
+  void Layout() {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(fPanel, 0, Qt::AlignTop);
+    auto* column = new QVBoxLayout;
+    column->addWidget(fViewer);
+    fSteps->setWordWrap(true);
+    fSteps->setMinimumWidth(ViewerWidth);
+    column->addWidget(fSteps);
+    auto* buttons = new QHBoxLayout;
     const std::pair<const char*, std::function<void()>> actions[] = {
+        {"Undo", [this] { fSession->Undo(); }},
+        {"Redo", [this] { fSession->Redo(); }},
         {"Add mask", [this] { AddMask(); }},
-        {"Rename last mask", [this] { RenameLastMask(); }},
-        {"Remove first mask", [this] { RemoveFirstMask(); }},
         {"Target the last mask",
          [this] {
            if (!fMasks.empty()) fPanel->SetTarget(MaskTargetKey(fMasks.back().Id));
          }},
-        {"Brighter", [this] { ChangeExposure(0.5); }},
-        {"Darker", [this] { ChangeExposure(-0.5); }},
-        {"Wide view", [this] { fPanel->SetExpanded(!fPanel->Expanded()); }},
-        {"Focus color/mixer", [this] { fPanel->FocusTo("color/mixer"); }},
+        {"Fit", [this] { fViewer->ZoomFit(); }},
     };
     for (const auto& [text, action] : actions) {
       auto* button = new QPushButton(QString::fromLatin1(text));
+      button->setFocusPolicy(Qt::NoFocus);
       QObject::connect(button, &QPushButton::clicked, action);
       buttons->addWidget(button);
     }
     buttons->addStretch(1);
-    layout->addLayout(buttons);
-    layout->addStretch(1);
-    AddMask();
-    fMasks.back().Name = "Sky";
-    fPanel->SetMasks(fMasks);
-    fPanel->SetTarget("m1");
-    ShowPicture();
+    column->addLayout(buttons);
+    column->addStretch(1);
+    row->addLayout(column);
+    row->addStretch(1);
+    StepsChanged();
   }
 
- private:
   void AddMask() {
-    fMasks.push_back({++fLastId, QString()});
+    fMasks.push_back({int(fMasks.size()) + 1, QString()});
     fPanel->SetMasks(fMasks);
     fLog(QStringLiteral("masks: %1").arg(fMasks.size()));
   }
-  void RenameLastMask() {
-    if (fMasks.empty()) return;
-    fMasks.back().Name = QStringLiteral("Renamed %1").arg(fMasks.back().Id);
-    fPanel->SetMasks(fMasks);
+
+  void LoadPhoto(const QString& path) {
+    fViewer->SetMessage(QFileInfo(path).fileName());
+    fViewer->SetBusy(true);
+    fLoader = std::make_unique<TPhotoLoader>();
+    fLoader->SetOnResult([this](const TPhotoResult& result) {
+      if (result.Stage == psFailed) {
+        fLog("photo: " + result.ErrorMessage);
+        fViewer->SetBusy(false);
+        fViewer->SetMessage(result.ErrorMessage);
+        ShowPicture(SyntheticPicture());
+      } else if (result.Stage == psDeveloped) {
+        const TRawMetadata& meta = result.Metadata;
+        fBase->SetWhiteBalance(result.HasMetadata && meta.HasWhiteBalance
+                                   ? WhiteBalanceFromCamera(meta.CamMul, meta.PreMul, meta.RgbCam)
+                                   : DefaultWhiteBalance());
+        fViewer->SetBusy(false);
+        ShowPicture(result.Linear);
+      }
+    });
+    fLoader->Load(path, true, true, true);
   }
-  void RemoveFirstMask() {
-    if (fMasks.empty()) return;
-    fMasks.erase(fMasks.begin());
-    fPanel->SetMasks(fMasks);
+
+  void ShowPicture(const ILinearImage& picture) {
+    fPicture = picture;
+    fGeometry->SetSourceSize(picture->NativeWidth(), picture->NativeHeight());
+    ApplyLook();
+    fViewer->SetLinear(picture);
   }
-  void ChangeExposure(double step) {
-    fExposure += step;
-    fLog(QStringLiteral("exposure %1").arg(fExposure));
-    ShowPicture();
+
+  // One look application per burst of changes, as the main window queues it.
+  void QueueLook() {
+    if (fLookQueued) return;
+    fLookQueued = true;
+    QTimer::singleShot(0, this, [this] { ApplyLook(); });
   }
-  void ShowPicture() {
-    const IDevelopLook look = CreateLook(LookSettingsFromState(
-        EmptyEditState()->Apply({TEditChange::Number("g.exposure", fExposure)}), "g", {}));
-    fPanel->ShowImage(fPicture, look, nullptr);
+
+  void ApplyLook() {
+    fLookQueued = false;
+    if (!fPicture) return;
+    const int w = fPicture->NativeWidth(), h = fPicture->NativeHeight();
+    const IDevelopLook look = fBase->BuildLook(w, h, 0);
+    fViewer->SetLook(look);
+    fViewer->SetDetail(fDetail->BuildSettings());
+    const bool cropping = fPanel->Tab() == dtGeometry;
+    fViewer->SetGeometry(fGeometry->BuildGeometry(cropping));
+    fViewer->SetCropMode(cropping);
+    fViewer->SetCropRect(fGeometry->CropRectPx());
+    fPanel->ShowImage(fPicture, look, fGeometry->BuildGeometry(false));
+  }
+
+  void StepsChanged() {
+    QString key;
+    QStringList args;
+    QString text = fSession->UndoLabel(key, args)
+                       ? TrFmt("menu.undoNamed", {StepLabelText(key, args)})
+                       : Tr("menu.undo");
+    const QString undo = key.isEmpty() ? QString() : StepLabelText(key, args);
+    if (undo != fLastUndo && !undo.isEmpty()) fLog("step " + undo);
+    fLastUndo = undo;
+    if (fSession->RedoLabel(key, args))
+      text += QStringLiteral("   |   ") + TrFmt("menu.redoNamed", {StepLabelText(key, args)});
+    fSteps->setText(
+        QStringLiteral("%1   (%2 steps)").arg(text).arg(fSession->History().UndoCount()));
   }
 
   TWidgetsLog fLog;
   TDevelopPanel* fPanel;
+  TImageViewer* fViewer;
+  QLabel* fSteps;
+  std::unique_ptr<TEditSession> fSession;
+  std::unique_ptr<TDevelopBinding> fBase;
+  std::unique_ptr<TGeometryBinding> fGeometry;
+  std::unique_ptr<TDetailBinding> fDetail;
+  std::unique_ptr<TPhotoLoader> fLoader;
   ILinearImage fPicture;
   std::vector<TMaskInfo> fMasks;
-  int fLastId = 0;
-  double fExposure = 0;
+  bool fLookQueued = false;
+  QString fLastUndo;
 };
 
 }  // namespace

@@ -41,7 +41,8 @@ struct TWidgetsOptions {
   QString Folder;
 };
 TWidgetsOptions& WidgetsOptions();
-// The develop panel over a synthetic picture, with buttons that change its masks and look.
+// The develop panel beside an image viewer of the photo (--photo) or a synthetic picture, bound to
+// an edit session through the base, geometry and detail bindings, with undo and redo.
 QWidget* MakeDevelopPage(const TWidgetsLog& log);
 
 // Every page, in the order of the window's tabs.
