@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 
 #include "controls/ChipBar.h"
 #include "controls/KelvoSlider.h"
@@ -81,6 +82,30 @@ class FormExport : public TWidgetTest {
 };
 
 }  // namespace
+
+TEST_F(FormExport, WindowPlacesPageColumnAndButtons) {
+  TFormExport form(Request(), DefaultExportSettings(), nullptr);
+  form.show();
+  const TFormExportControls& c = form.Controls();
+  EXPECT_EQ(form.size(), QSize(666, 680));
+  EXPECT_EQ(form.windowTitle(), "Export");
+  EXPECT_EQ(form.Page()->geometry(), QRect(0, 0, 322, 680));
+  const auto inWindow = [&](QWidget* widget) {
+    return QRect(widget->mapTo(&form, QPoint(0, 0)), widget->size());
+  };
+  // The right side has 12 all round; the buttons end at its right edge, Cancel rightmost.
+  EXPECT_EQ(inWindow(c.ButtonCancel).right() + 1, 322 + 12 + 320);
+  EXPECT_EQ(inWindow(c.ButtonCancel).bottom() + 1, 680 - 12);
+  EXPECT_EQ(inWindow(c.ButtonGo).right() + 1 + 8, inWindow(c.ButtonCancel).left());
+  EXPECT_TRUE(c.ButtonGo->isDefault());
+  EXPECT_EQ(inWindow(c.Preview), QRect(334, 12, 300, 210));
+  EXPECT_EQ(inWindow(form.Column()).bottom() + 1, 680 - 12 - 38);
+  EXPECT_EQ(c.Place->size(), QSize(132, 84));
+  EXPECT_EQ(c.Lossless->size(), QSize(44, 22));
+  // A header, then what its section holds, each control's margin below it.
+  EXPECT_EQ(form.SectionHeader(0)->geometry(), QRect(12, 8 + 4, 322 - 24 - 10, 22));
+  EXPECT_EQ(c.Presets->y(), 8 + 4 + 22 + 8);
+}
 
 TEST_F(FormExport, ScopeStartsOnTheCurrentPhotoAndReadsNoSidecarForIt) {
   TExportSettings settings;
