@@ -161,13 +161,14 @@ class TFormExport : public QDialog {
     int BottomMargin;
   };
 
-  // FormExport.cpp: the page and the column.
+  // FormExport.cpp: the page, the column and Export.
   void Build();
   void BuildFormat();
   void BuildSize();
   void BuildWatermark();
   void BuildFiles();
   void BuildColumn(QWidget* parent);
+  void GoClick();
   // FormExportPage.cpp: building blocks of the left page and section visibility.
   void Place(QWidget* widget, int bottomMargin, int height = -1, int topMargin = 0);
   QLabel* MakeLabel(QWidget* parent, const QString& text, float fontSize, bool dim, bool bold,
@@ -194,18 +195,18 @@ class TFormExport : public QDialog {
   void ReadControl(QWidget* sender);
   void FormatPicked(int index);
   void PresetPicked(int index);
-  void LoadMarks();
-  qsizetype PathCount();
-  bool Passes(const TPhotoMarks& marks) const;
-  QString ExampleNameFor(qsizetype count) const;
   void UpdateFormatControls();
   void UpdateEnabledControls();
   void UpdateFilterControls();
-  bool FolderCheck() const;
-  QString MakeSummary(qint64 count);
   void UpdatePreview();
   void BrowseClick();
-  void GoClick();
+  // FormExportPaths.cpp: the photos, the summary and the example.
+  void LoadMarks();
+  qsizetype PathCount();
+  bool Passes(const TPhotoMarks& marks) const;
+  bool FolderCheck() const;
+  QString MakeSummary(qint64 count);
+  QString ExampleNameFor(qsizetype count) const;
 
   TExportSettings fSettings;
   TExportRequest fRequest;
