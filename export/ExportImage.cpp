@@ -2,7 +2,7 @@
 
 #include "engine/LinearImage.h"
 
-TExportBitmap NewExportBitmap(std::int32_t width, std::int32_t height, std::int32_t bits) {
+TExportBitmap UnsetExportBitmap(std::int32_t width, std::int32_t height, std::int32_t bits) {
   // Unchecked, such arguments would give a record whose Pixels do not match its size.
   if (width < 0 || height < 0 || (bits != 8 && bits != 16))
     throw EArgumentError(QStringLiteral("Export bitmap of %1 x %2 pixels at %3 bits")
@@ -17,6 +17,12 @@ TExportBitmap NewExportBitmap(std::int32_t width, std::int32_t height, std::int3
   bitmap.Width = width;
   bitmap.Height = height;
   bitmap.Bits = bits;
-  bitmap.Pixels = QByteArray(qsizetype(bytes), '\0');
+  bitmap.Pixels = QByteArray(qsizetype(bytes), Qt::Uninitialized);
+  return bitmap;
+}
+
+TExportBitmap NewExportBitmap(std::int32_t width, std::int32_t height, std::int32_t bits) {
+  TExportBitmap bitmap = UnsetExportBitmap(width, height, bits);
+  bitmap.Pixels.fill('\0');
   return bitmap;
 }

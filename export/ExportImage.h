@@ -52,3 +52,6 @@ struct TEncodeInfo {
 // A black bitmap of the given size and depth (8 or 16). Raises EIntOverflow when the byte count
 // does not fit in 64 bits and EArgumentError for a negative size or another depth.
 TExportBitmap NewExportBitmap(std::int32_t width, std::int32_t height, std::int32_t bits);
+// The same with its samples left unset, for a caller that writes every one of them in parallel:
+// a serial pass that zeroes them first would cost as much as a row of the work.
+TExportBitmap UnsetExportBitmap(std::int32_t width, std::int32_t height, std::int32_t bits);

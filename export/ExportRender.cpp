@@ -13,6 +13,7 @@
 #include "engine/LinearPyramid.h"
 #include "engine/MaskedLook.h"
 #include "engine/ParallelRows.h"
+#include "engine/PlaneFilters.h"
 #include "export/ColorOut.h"
 
 namespace {
@@ -184,21 +185,30 @@ void ApplyDetailToBitmap(TExportBitmap& bitmap, const TDetailSettings& settings,
   const int w = bitmap.Width, h = bitmap.Height;
   const bool wide = bitmap.Bits == 16;
   const qint64 pitch = qint64(w) * 4;
-  std::vector<uchar> buffer(size_t(pitch * h));
+  std::vector<uchar, TUninitAllocator<uchar>> buffer(size_t(pitch * h));
   uchar* pixels = reinterpret_cast<uchar*>(bitmap.Pixels.data());
   // The 8-bit value of a 16-bit sample, rounded.
   const auto narrow = [](quint16 v) { return uchar((v + 128) / 257); };
+  // Each depth has a loop of its own, so the 8-bit copies vectorise.
   ParallelForRows(h, [&](int first, int end) {
     for (int y = first; y < end; ++y) {
       uchar* dest = buffer.data() + y * pitch;
-      for (int x = 0; x < w; ++x) {
-        const size_t i = (size_t(y) * w + x) * 3;
-        for (int c = 0; c < 3; ++c) {
-          const uchar v =
-              wide ? narrow(reinterpret_cast<const quint16*>(pixels)[i + c]) : pixels[i + c];
-          dest[x * 4 + 2 - c] = v;
+      if (wide) {
+        const quint16* src = reinterpret_cast<const quint16*>(pixels) + size_t(y) * w * 3;
+        for (int x = 0; x < w; ++x, src += 3, dest += 4) {
+          dest[0] = narrow(src[2]);
+          dest[1] = narrow(src[1]);
+          dest[2] = narrow(src[0]);
+          dest[3] = 255;
         }
-        dest[x * 4 + 3] = 255;
+      } else {
+        const uchar* src = pixels + size_t(y) * w * 3;
+        for (int x = 0; x < w; ++x, src += 3, dest += 4) {
+          dest[0] = src[2];
+          dest[1] = src[1];
+          dest[2] = src[0];
+          dest[3] = 255;
+        }
       }
     }
   });
@@ -207,17 +217,20 @@ void ApplyDetailToBitmap(TExportBitmap& bitmap, const TDetailSettings& settings,
   ParallelForRows(h, [&](int first, int end) {
     for (int y = first; y < end; ++y) {
       const uchar* src = buffer.data() + y * pitch;
-      for (int x = 0; x < w; ++x) {
-        const size_t i = (size_t(y) * w + x) * 3;
-        for (int c = 0; c < 3; ++c) {
-          const uchar n = src[x * 4 + 2 - c];
-          if (!wide) {
-            pixels[i + c] = n;
-            continue;
+      if (wide) {
+        quint16* dest = reinterpret_cast<quint16*>(pixels) + size_t(y) * w * 3;
+        for (int x = 0; x < w; ++x, src += 4, dest += 3)
+          for (int c = 0; c < 3; ++c) {
+            const uchar n = src[2 - c];
+            const int o = narrow(dest[c]);
+            if (n != o) dest[c] = quint16(std::clamp(dest[c] + (n - o) * 257, 0, 65535));
           }
-          quint16& v = reinterpret_cast<quint16*>(pixels)[i + c];
-          const int o = narrow(v);
-          if (n != o) v = quint16(std::clamp(v + (n - o) * 257, 0, 65535));
+      } else {
+        uchar* dest = pixels + size_t(y) * w * 3;
+        for (int x = 0; x < w; ++x, src += 4, dest += 3) {
+          dest[0] = src[2];
+          dest[1] = src[1];
+          dest[2] = src[0];
         }
       }
     }
@@ -238,7 +251,7 @@ TExportBitmap RenderExport(const ILinearImage& image, const IEditState& givenSta
   const TExportSize size = PlanFromGeometrySize(gw, gh, settings);
   const IDevelopLook look = CreateLookWithMasks(state, {}, nw, nh, shot, 0);
   const int bits = FormatHas16Bit(settings.Format) ? settings.BitDepth : 8;
-  TExportBitmap result = NewExportBitmap(size.Width, size.Height, bits);
+  TExportBitmap result = UnsetExportBitmap(size.Width, size.Height, bits);
 
   TRenderContext ctx;
   ctx.ZoomX = double(size.Width) / gw;
