@@ -75,6 +75,12 @@ TEncodeInfo EncodeInfoFor(const TExportSettings& settings, const TRawMetadata& m
   return info;
 }
 
+// Qt's text of the file's last failure, said as the system's failures are.
+[[noreturn]] void RaiseFileError(const QString& what, const QFile& file) {
+  throw EInOutError(QStringLiteral("%1 \"%2\": %3")
+                        .arg(what, QDir::toNativeSeparators(file.fileName()), file.errorString()));
+}
+
 // Writes the file under target + ".part", syncs and closes it, then moves it to the target: over
 // an existing file only when replacing, else never over a file that appeared meanwhile. Any failure
 // removes the ".part" file and leaves the target as it was. Returns the file's size.
@@ -85,19 +91,15 @@ qint64 WriteInPlace(const QString& target, bool replace,
   qint64 bytes = 0;
   try {
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-      throw EInOutError(QStringLiteral("Cannot create file \"%1\": %2")
-                            .arg(QDir::toNativeSeparators(part), file.errorString()));
+      RaiseFileError(QStringLiteral("Cannot create file"), file);
     write(file);
-    if (!file.flush())
-      throw EInOutError(QStringLiteral("Cannot write file \"%1\": %2")
-                            .arg(QDir::toNativeSeparators(part), file.errorString()));
+    if (!file.flush()) RaiseFileError(QStringLiteral("Cannot write file"), file);
     if (::fsync(file.handle()) != 0)
       RaiseSystemError(QStringLiteral("Cannot write file"), part, errno);
     bytes = file.size();
     file.close();
     if (file.error() != QFileDevice::NoError)
-      throw EInOutError(QStringLiteral("Cannot write file \"%1\": %2")
-                            .arg(QDir::toNativeSeparators(part), file.errorString()));
+      RaiseFileError(QStringLiteral("Cannot write file"), file);
     if (replace) {
       if (::rename(QFile::encodeName(part).constData(), QFile::encodeName(target).constData()) != 0)
         RaiseSystemError(QStringLiteral("Cannot replace file"), target, errno);

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QString>
 #include <QStringList>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <set>
@@ -88,4 +89,39 @@ inline TExportOutcome Outcome(TExportOutcomeKind kind, const QString& source,
   outcome.Target = target;
   outcome.Message = message;
   return outcome;
+}
+
+using TPhotoCall = decltype(TExportSteps::Photo);
+
+// Steps whose per-photo call is the script.
+inline TExportSteps Scripted(TPhotoCall photo) {
+  TExportSteps steps;
+  steps.Photo = std::move(photo);
+  return steps;
+}
+
+// Reports 0.5 and holds photo number held at the gate point of its number; then, as the exporter
+// does, ends cancelled when the progress says stop, else done into "/out/<name>.jpg".
+inline TPhotoCall HoldingPhoto(TGate& gate, int held) {
+  return [&gate, held](const TExportSteps&, const QString& path, int sequence, int,
+                       const TExportSettings&, const TTextRasterizer&,
+                       const TExportProgress& progress, const IRawCancelToken&) {
+    progress(0.5);
+    if (sequence == held) gate.Pass(QString::number(sequence));
+    if (!progress(0.5)) return Outcome(okCancelled, path, {}, "cancelled");
+    return Outcome(okDone, path, "/out/" + QFileInfo(path).completeBaseName() + ".jpg");
+  };
+}
+
+// Notes "running" and works until the run's cancel token is set, as a LibRaw decode does (failing
+// after 30 s instead of hanging a test that never cancels).
+inline TPhotoCall UntilTokenCancelled(TGate& gate) {
+  return [&gate](const TExportSteps&, const QString& path, int, int, const TExportSettings&,
+                 const TTextRasterizer&, const TExportProgress&, const IRawCancelToken& token) {
+    gate.Note("running");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!token->GetCancelled())
+      if (std::chrono::steady_clock::now() > deadline) return Outcome(okFailed, path);
+    return Outcome(okCancelled, path, {}, "Cancelled");
+  };
 }

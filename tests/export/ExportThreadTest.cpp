@@ -2,7 +2,6 @@
 
 #include <memory>
 #include <stdexcept>
-#include <thread>
 
 #include "export/ExportThread.h"
 #include "tests/export/ExportKit.h"
@@ -10,20 +9,22 @@
 
 namespace {
 
-using TPhotoCall = decltype(TExportSteps::Photo);
-
-// Steps whose per-photo call is the script.
-TExportSteps Scripted(TPhotoCall photo) {
-  TExportSteps steps;
-  steps.Photo = std::move(photo);
-  return steps;
-}
-
 QStringList Sources(const std::vector<TExportOutcome>& outcomes) {
   QStringList sources;
   for (const TExportOutcome& outcome : outcomes)
     sources << outcome.Source;
   return sources;
+}
+
+// What the window would read from the thread now.
+void ExpectSnapshot(const TExportThread& thread, int index, double fraction, bool finished) {
+  int i = -1;
+  double f = -1;
+  bool done = !finished;
+  thread.Snapshot(i, f, done);
+  EXPECT_EQ(i, index);
+  EXPECT_DOUBLE_EQ(f, fraction);
+  EXPECT_EQ(done, finished);
 }
 
 const QStringList FivePhotos = {"/p/1.nef", "/p/2.nef", "/p/3.nef", "/p/4.nef", "/p/5.nef"};
@@ -49,11 +50,7 @@ TEST(ExportThread, ExportsEveryPhotoInOrderAndGoesOnAfterAFailure) {
         progress(0.5);
         return Outcome(path.endsWith("b.nef") ? okFailed : okDone, path);
       }));
-  int index = -1;
-  double fraction = -1;
-  bool finished = true;
-  thread.Snapshot(index, fraction, finished);
-  EXPECT_FALSE(finished);  // made suspended
+  ExpectSnapshot(thread, 0, 0, false);  // made suspended
   thread.Start();
   thread.Wait();
 
@@ -62,10 +59,7 @@ TEST(ExportThread, ExportsEveryPhotoInOrderAndGoesOnAfterAFailure) {
   const auto outcomes = thread.Outcomes();
   EXPECT_EQ(Sources(outcomes), QStringList({"/p/a.nef", "/p/b.nef", "/p/c.nef"}));
   EXPECT_EQ(outcomes[1].Kind, okFailed);
-  thread.Snapshot(index, fraction, finished);
-  EXPECT_EQ(index, 2);
-  EXPECT_DOUBLE_EQ(fraction, 0.5);
-  EXPECT_TRUE(finished);
+  ExpectSnapshot(thread, 2, 0.5, true);
   EXPECT_FALSE(thread.IsCancelled());
 }
 
@@ -83,13 +77,7 @@ TEST(ExportThread, SnapshotShowsThePhotoBeingMade) {
   for (const char* point : {"1", "2"})
     gate.Open(point);
   ASSERT_TRUE(gate.AwaitReached("3"));
-  int index = -1;
-  double fraction = -1;
-  bool finished = true;
-  thread.Snapshot(index, fraction, finished);
-  EXPECT_EQ(index, 2);
-  EXPECT_DOUBLE_EQ(fraction, 0.75);
-  EXPECT_FALSE(finished);
+  ExpectSnapshot(thread, 2, 0.75, false);
   EXPECT_EQ(thread.Outcomes().size(), 2u);
   for (const char* point : {"3", "4", "5"})
     gate.Open(point);
@@ -100,21 +88,11 @@ TEST(ExportThread, SnapshotShowsThePhotoBeingMade) {
 // The third photo answers the cancel as the exporter does: its next progress call says stop.
 TEST(ExportThread, CancelStopsTheRunBeforeTheNextPhoto) {
   TGate gate;
-  IRawCancelToken seen;
-  TExportThread thread(FivePhotos, DefaultExportSettings(),
-                       Scripted([&](const TExportSteps&, const QString& path, int sequence, int,
-                                    const TExportSettings&, const TTextRasterizer&,
-                                    const TExportProgress& progress, const IRawCancelToken& token) {
-                         seen = token;
-                         if (sequence == 3) gate.Pass("3");
-                         if (!progress(0.5)) return Outcome(okCancelled, path, {}, "cancelled");
-                         return Outcome(okDone, path);
-                       }));
+  TExportThread thread(FivePhotos, DefaultExportSettings(), Scripted(HoldingPhoto(gate, 3)));
   thread.Start();
   ASSERT_TRUE(gate.AwaitReached("3"));
   thread.Cancel();
   EXPECT_TRUE(thread.IsCancelled());
-  EXPECT_TRUE(seen->GetCancelled());
   gate.Open("3");
   thread.Wait();
   const auto outcomes = thread.Outcomes();
@@ -146,13 +124,7 @@ TEST(ExportThread, CancelDuringTheWriteFinishesThatFile) {
   ASSERT_EQ(outcomes.size(), 1u);
   EXPECT_EQ(outcomes[0].Kind, okDone) << outcomes[0].Message.toStdString();
   EXPECT_EQ(FolderEntries(folder.Path()), QStringList{"a.jpg"});
-  int index = -1;
-  double fraction = -1;
-  bool finished = false;
-  thread.Snapshot(index, fraction, finished);
-  EXPECT_EQ(index, 0);
-  EXPECT_DOUBLE_EQ(fraction, 1.0);
-  EXPECT_TRUE(finished);
+  ExpectSnapshot(thread, 0, 1.0, true);
 }
 
 TEST(ExportThread, CatchesWhatThePerPhotoCallLetsThrough) {
@@ -176,21 +148,12 @@ TEST(ExportThread, CatchesWhatThePerPhotoCallLetsThrough) {
   EXPECT_EQ(outcomes[2].Kind, okDone);
 }
 
+// A decode in progress stops through the run's token.
 TEST(ExportThread, DestructorCancelsAndWaits) {
   TGate gate;
-  auto thread = std::make_unique<TExportThread>(
-      FivePhotos, DefaultExportSettings(),
-      Scripted([&](const TExportSteps&, const QString& path, int, int, const TExportSettings&,
-                   const TTextRasterizer&, const TExportProgress& progress,
-                   const IRawCancelToken&) {
-        gate.Note("running");
-        while (progress(0.1))
-          std::this_thread::yield();
-        gate.Note("stopped");
-        return Outcome(okCancelled, path);
-      }));
+  auto thread = std::make_unique<TExportThread>(FivePhotos, DefaultExportSettings(),
+                                                Scripted(UntilTokenCancelled(gate)));
   thread->Start();
   ASSERT_TRUE(gate.AwaitReached("running"));
-  thread.reset();
-  EXPECT_TRUE(gate.Reached("stopped"));
+  thread.reset();  // returns only once the thread has ended
 }

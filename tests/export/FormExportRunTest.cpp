@@ -5,7 +5,6 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <thread>
 
 #include "core/Clock.h"
 #include "core/ThemeTokens.h"
@@ -14,8 +13,6 @@
 #include "tests/support/WidgetKit.h"
 
 namespace {
-
-using TPhotoCall = decltype(TExportSteps::Photo);
 
 const QStringList FivePhotos = {"/p/1.nef", "/p/2.nef", "/p/3.nef", "/p/4.nef", "/p/5.nef"};
 
@@ -39,12 +36,6 @@ TPhotoCall Script(const QString& kinds) {
       };
 }
 
-TExportSteps Steps(TPhotoCall photo) {
-  TExportSteps steps;
-  steps.Photo = std::move(photo);
-  return steps;
-}
-
 QStringList Paths(int count) {
   QStringList paths;
   for (int i = 1; i <= count; ++i)
@@ -57,7 +48,7 @@ class FormExportRunTest : public TWidgetTest {
   // Runs the script to its end and lets the window poll once.
   std::unique_ptr<TFormExportRun> Finished(const QStringList& paths, const QString& kinds,
                                            const TExportSettings& settings = {}) {
-    auto form = std::make_unique<TFormExportRun>(paths, settings, nullptr, Steps(Script(kinds)));
+    auto form = std::make_unique<TFormExportRun>(paths, settings, nullptr, Scripted(Script(kinds)));
     form->OpenUrl = [this](const QUrl& url) { fOpened << url.toLocalFile(); };
     form->Start();
     form->Thread().Wait();
@@ -79,14 +70,8 @@ TEST_F(FormExportRunTest, EmptyListShowsNoWindow) {
 
 TEST_F(FormExportRunTest, ShowsThePhotoBeingMadeAndRefusesToCloseUntilTheEnd) {
   TGate gate;
-  TFormExportRun form(
-      FivePhotos, DefaultExportSettings(), nullptr,
-      Steps([&](const TExportSteps&, const QString& path, int sequence, int, const TExportSettings&,
-                const TTextRasterizer&, const TExportProgress& progress, const IRawCancelToken&) {
-        progress(0.5);
-        if (sequence == 2) gate.Pass("2");
-        return Outcome(okDone, path, "/out/" + QFileInfo(path).baseName() + ".jpg");
-      }));
+  TFormExportRun form(FivePhotos, DefaultExportSettings(), nullptr,
+                      Scripted(HoldingPhoto(gate, 2)));
   form.OpenUrl = [this](const QUrl& url) { fOpened << url.toLocalFile(); };
   EXPECT_EQ(form.windowTitle(), "Exporting");
   EXPECT_EQ(form.size(), QSize(460, 248));  // 96 + 90 + 8 + the button row of 16 + 38
@@ -162,15 +147,8 @@ TEST_F(FormExportRunTest, ResultSumsUpTheOutcomes) {
 
 TEST_F(FormExportRunTest, CancelDuringTheThirdOfFivePhotos) {
   TGate gate;
-  TFormExportRun form(
-      FivePhotos, DefaultExportSettings(), nullptr,
-      Steps([&](const TExportSteps&, const QString& path, int sequence, int, const TExportSettings&,
-                const TTextRasterizer&, const TExportProgress& progress, const IRawCancelToken&) {
-        progress(0.5);
-        if (sequence == 3) gate.Pass("3");
-        if (!progress(0.6)) return Outcome(okCancelled, path, {}, "cancelled");
-        return Outcome(okDone, path, "/out/photo.jpg");
-      }));
+  TFormExportRun form(FivePhotos, DefaultExportSettings(), nullptr,
+                      Scripted(HoldingPhoto(gate, 3)));
   form.Start();
   form.show();
   ASSERT_TRUE(gate.AwaitReached("3"));
@@ -207,15 +185,8 @@ TEST_F(FormExportRunTest, OpensTheLastFolderByItselfWhenAsked) {
 
 TEST_F(FormExportRunTest, DestructorStopsARunningExport) {
   TGate gate;
-  auto form = std::make_unique<TFormExportRun>(
-      FivePhotos, DefaultExportSettings(), nullptr,
-      Steps([&](const TExportSteps&, const QString& path, int, int, const TExportSettings&,
-                const TTextRasterizer&, const TExportProgress& progress, const IRawCancelToken&) {
-        gate.Note("running");
-        while (progress(0.1))
-          std::this_thread::yield();
-        return Outcome(okCancelled, path);
-      }));
+  auto form = std::make_unique<TFormExportRun>(FivePhotos, DefaultExportSettings(), nullptr,
+                                               Scripted(UntilTokenCancelled(gate)));
   form->Start();
   ASSERT_TRUE(gate.AwaitReached("running"));
   form.reset();  // returns only once the thread has ended
