@@ -5,6 +5,7 @@
 
 #include "controls/DevelopPanel.h"
 #include "controls/KelvoSlider.h"
+#include "controls/PanelSection.h"
 #include "core/Localizer.h"
 
 namespace {
@@ -107,4 +108,29 @@ bool TSliderSteps::End(TEditSession* session, const TSliderEdit& edit, double va
   session->SetGestureLabel({edit.Argument(value)});
   session->EndGesture();
   return true;
+}
+
+void ConnectSlider(TKelvoSlider* slider, const TSessionLink& link, TSliderSteps& steps,
+                   const bool& updating, std::function<TSliderEdit()> edit,
+                   std::function<void()> ended) {
+  slider->OnBeginDrag = [slider, &link, &steps, edit] {
+    steps.Begin(link.Session(), edit(), slider->Value());
+  };
+  slider->OnChange = [slider, &link, &steps, &updating, edit] {
+    steps.Change(link.Session(), updating, edit(), slider->Value());
+  };
+  slider->OnEndDrag = [slider, &link, &steps, edit, ended] {
+    if (steps.End(link.Session(), edit(), slider->Value()) && ended) ended();
+  };
+}
+
+void DisconnectSlider(TKelvoSlider* slider) {
+  slider->OnBeginDrag = nullptr;
+  slider->OnChange = nullptr;
+  slider->OnEndDrag = nullptr;
+}
+
+void DetachSection(TPanelSection* section) {
+  section->OnReset = nullptr;
+  section->OnEffectChanged = nullptr;
 }

@@ -90,6 +90,20 @@ struct TSliderEdit {
 // and the name with the signed value, the row's section as focus on the tab, the key as merge key.
 TSliderEdit ParamSliderEdit(const QString& target, const TEditParamDef& def, TDevelopTab tab);
 
+class TSliderSteps;
+
+// Hands a slider's three events to the binding's steps. edit gives the slider's edit at the moment
+// (its key may follow the target); ended, when given, runs after a drag ended (the binding's own
+// report). The binding, its link, steps and flag must outlive the events: the binding disconnects
+// its sliders when it goes.
+void ConnectSlider(TKelvoSlider* slider, const TSessionLink& link, TSliderSteps& steps,
+                   const bool& updating, std::function<TSliderEdit()> edit,
+                   std::function<void()> ended);
+// Empties the slider's events.
+void DisconnectSlider(TKelvoSlider* slider);
+// Empties the reset and eye handlers of a section the binding filled.
+void DetachSection(TPanelSection* section);
+
 // The gestures of a binding's sliders: a drag is one step, every other change one step that merges
 // with the previous one of the same key within the session's merge window. The binding hands on
 // its slider events with the edit of the slider and its value; without an editable session they

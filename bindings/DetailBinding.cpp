@@ -36,7 +36,13 @@ TDetailBinding::TDetailBinding(TDevelopPanel* panel)
 
 TDetailBinding::~TDetailBinding() {
   SetSession(nullptr);
-  if (fPanel) fPanel->RemoveTargetListener(fTargetToken);
+  if (!fPanel) return;
+  fPanel->RemoveTargetListener(fTargetToken);
+  for (const auto& [tab, id] : Sections)
+    DetachSection(fPanel->Section(tab, QLatin1String(id)));
+  for (TKelvoSlider* slider : fSliders)
+    DisconnectSlider(slider);
+  fZoom->OnPick = nullptr;
 }
 
 void TDetailBinding::BuildControls() {
@@ -55,15 +61,11 @@ void TDetailBinding::BuildControls() {
   for (int row = 0; row < RowCount; ++row) {
     const TEditParamDef& def = Row(row);
     TKelvoSlider* slider = MakeParamSlider(fPanel, def);
-    slider->OnBeginDrag = [this, slider, row] {
-      fSteps.Begin(Session(), RowEdit(row), slider->Value());
-    };
-    slider->OnChange = [this, slider, row] {
-      fSteps.Change(Session(), fUpdating, RowEdit(row), slider->Value());
-    };
-    slider->OnEndDrag = [this, slider, row] {
-      if (fSteps.End(Session(), RowEdit(row), slider->Value()) && OnEdited) OnEdited();
-    };
+    ConnectSlider(
+        slider, fLink, fSteps, fUpdating, [this, row] { return RowEdit(row); },
+        [this] {
+          if (OnEdited) OnEdited();
+        });
     fPanel->Section(def.Tab, QLatin1String(def.SectionId))->AddItem(slider, SliderGap);
     fSliders.push_back(slider);
   }

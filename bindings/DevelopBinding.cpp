@@ -34,7 +34,14 @@ TDevelopBinding::TDevelopBinding(TDevelopPanel* panel)
 
 TDevelopBinding::~TDevelopBinding() {
   SetSession(nullptr);
-  if (fPanel) fPanel->RemoveTargetListener(fTargetToken);
+  if (!fPanel) return;
+  fPanel->RemoveTargetListener(fTargetToken);
+  for (const char* id : ParamSectionIds)
+    DetachSection(fPanel->Section(dtBase, QLatin1String(id)));
+  for (TKelvoSlider* slider : fSliders)
+    DisconnectSlider(slider);
+  DisconnectSlider(fKelvin);
+  DisconnectSlider(fKelvinTint);
 }
 
 void TDevelopBinding::BuildControls() {
@@ -56,25 +63,17 @@ void TDevelopBinding::BuildControls() {
     TKelvoSlider* slider = tint ? fKelvinTint : fKelvin;
     slider->SetRange(tint ? TintMin : KelvinMin, tint ? TintMax : KelvinMax,
                      tint ? fWhiteBalance.ShotTint : fWhiteBalance.ShotKelvin, WholeStep, 0);
-    slider->OnBeginDrag = [this, slider, tint] {
-      fSteps.Begin(Session(), KelvinEdit(tint), slider->Value());
-    };
-    slider->OnChange = [this, slider, tint] {
-      fSteps.Change(Session(), fUpdating, KelvinEdit(tint), slider->Value());
-    };
-    slider->OnEndDrag = [this, slider, tint] { EndDrag(KelvinEdit(tint), slider->Value()); };
+    ConnectSlider(
+        slider, fLink, fSteps, fUpdating, [this, tint] { return KelvinEdit(tint); },
+        [this] { ReportEdited(); });
     wb->AddItem(slider, SliderGap);
   }
   for (size_t row = 0; row < BaseParams.size(); ++row) {
     const TEditParamDef& def = BaseParams[row];
     TKelvoSlider* slider = MakeParamSlider(fPanel, def);
-    slider->OnBeginDrag = [this, slider, row] {
-      fSteps.Begin(Session(), RowEdit(int(row)), slider->Value());
-    };
-    slider->OnChange = [this, slider, row] {
-      fSteps.Change(Session(), fUpdating, RowEdit(int(row)), slider->Value());
-    };
-    slider->OnEndDrag = [this, slider, row] { EndDrag(RowEdit(int(row)), slider->Value()); };
+    ConnectSlider(
+        slider, fLink, fSteps, fUpdating, [this, row] { return RowEdit(int(row)); },
+        [this] { ReportEdited(); });
     fPanel->Section(dtBase, QLatin1String(def.SectionId))->AddItem(slider, SliderGap);
     fSliders.push_back(slider);
   }
@@ -104,10 +103,6 @@ TSliderEdit TDevelopBinding::KelvinEdit(bool tint) const {
           QStringLiteral("base/wb"),
           key,
           [](double value) { return SignedText(value, 0); }};
-}
-
-void TDevelopBinding::EndDrag(const TSliderEdit& edit, double value) {
-  if (fSteps.End(Session(), edit, value)) ReportEdited();
 }
 
 void TDevelopBinding::SetSession(TEditSession* session) {

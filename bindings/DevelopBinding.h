@@ -68,7 +68,6 @@ class TDevelopBinding {
   QString Target() const;
   TSliderEdit RowEdit(int row) const;
   TSliderEdit KelvinEdit(bool tint) const;
-  void EndDrag(const TSliderEdit& edit, double value);
   void ResetSection(TPanelSection* section);
   void SessionChanged(TEditChangeKind kind, const QString& focus);
   void ReportEdited();

@@ -61,6 +61,13 @@ TGeometryBinding::TGeometryBinding(TDevelopPanel* panel)
 
 TGeometryBinding::~TGeometryBinding() {
   SetSession(nullptr);
+  if (!fPanel) return;
+  for (const char* id : {"crop", "perspective"})
+    DetachSection(fPanel->Section(dtGeometry, QLatin1String(id)));
+  for (TKelvoSlider* slider : fSliders)
+    DisconnectSlider(slider);
+  fShapes->OnPick = nullptr;
+  fTools->OnPick = nullptr;
 }
 
 void TGeometryBinding::BuildControls() {
@@ -82,17 +89,12 @@ void TGeometryBinding::BuildControls() {
   for (size_t row = 0; row < GeoParams.size(); ++row) {
     const TEditParamDef& def = GeoParams[row];
     TKelvoSlider* slider = MakeParamSlider(fPanel, def);
-    slider->OnBeginDrag = [this, slider, row] {
-      fSteps.Begin(Session(), RowEdit(int(row)), slider->Value());
-    };
-    slider->OnChange = [this, slider, row] {
-      fSteps.Change(Session(), fUpdating, RowEdit(int(row)), slider->Value());
-    };
-    slider->OnEndDrag = [this, slider, row] {
-      if (!fSteps.End(Session(), RowEdit(int(row)), slider->Value())) return;
-      ReportEdited();
-      ReportChanged();
-    };
+    ConnectSlider(
+        slider, fLink, fSteps, fUpdating, [this, row] { return RowEdit(int(row)); },
+        [this] {
+          ReportEdited();
+          ReportChanged();
+        });
     fPanel->Section(dtGeometry, QLatin1String(def.SectionId))->AddItem(slider, SliderGap);
     fSliders.push_back(slider);
   }

@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QTest>
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 #include "bindings/BindingProtocol.h"
@@ -154,6 +155,12 @@ void BindingTest::PickChip(TChipBar* bar, int index) {
   Click(bar, bar->Rects()[size_t(index)].center());
 }
 
+void BindingTest::FireSliderEvents(TKelvoSlider* slider) {
+  slider->OnBeginDrag();
+  slider->SetValue(slider->Value() + slider->Step());
+  slider->OnEndDrag();
+}
+
 void BindingTest::ClickReset(TPanelSection* section) {
   fPanel->SetTab(DevelopSectionDefs[size_t(section->Tag())].Tab);
   QApplication::processEvents();
@@ -185,6 +192,19 @@ QString BindingTest::LastLabel() const {
 QStringList BindingTest::LastChangedKeys() const {
   const TEditStep& step = LastStep();
   return ChangedKeys(step.Before, step.After);
+}
+
+void BindingTest::ExpectSliderStep(const QString& label, const QString& focus, const QString& key,
+                                   double stored) const {
+  ASSERT_EQ(StepCount(), 1);
+  EXPECT_EQ(LastLabel(), label);
+  EXPECT_EQ(LastFocus(), focus);
+  EXPECT_EQ(LastMergeKey(), key);
+  EXPECT_EQ(LastChangedKeys(), QStringList({key}));
+  if (std::isnan(stored))
+    EXPECT_FALSE(State()->Has(key));
+  else
+    EXPECT_EQ(Stored(key), stored);
 }
 
 QString BindingTest::UndoText() const {

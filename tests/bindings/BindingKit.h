@@ -70,6 +70,9 @@ class BindingTest : public TWidgetTest {
   void DoubleClickSlider(TKelvoSlider* slider);
   // A left press and release on the chip at the index.
   void PickChip(TChipBar* bar, int index);
+  // The slider's begin-drag, a change of its value by one step and the end of the drag, fired as
+  // the program would, which input cannot do while the slider is disabled.
+  void FireSliderEvents(TKelvoSlider* slider);
   // A click on a section header's reset or eye icon.
   void ClickReset(TPanelSection* section);
   void ClickEye(TPanelSection* section);
@@ -84,6 +87,10 @@ class BindingTest : public TWidgetTest {
   QString LastMergeKey() const { return LastStep().MergeKey; }
   // The keys the newest step changed.
   QStringList LastChangedKeys() const;
+  // The session holds exactly one step, with this label and focus, that changed the one key (its
+  // merge key) to the number, or deleted it for NaN.
+  void ExpectSliderStep(const QString& label, const QString& focus, const QString& key,
+                        double stored) const;
   // "Undo <label>" as the menu shows it; empty without a step.
   QString UndoText() const;
 

@@ -63,15 +63,7 @@ TEST_F(DetailBinding, ASliderValueIsAWholePhotoStepOnItsTabsSection) {
     SCOPED_TRACE(c.label);
     BindBoth(NewSession(c.before));
     TypeInto(Slider(c.slider), c.typed);
-    ASSERT_EQ(StepCount(), 1);
-    EXPECT_EQ(LastLabel(), c.label);
-    EXPECT_EQ(LastFocus(), c.focus);
-    EXPECT_EQ(LastMergeKey(), c.key);
-    EXPECT_EQ(LastChangedKeys(), QStringList({c.key}));
-    if (std::isnan(c.stored))
-      EXPECT_FALSE(State()->Has(c.key));
-    else
-      EXPECT_EQ(Stored(c.key), c.stored);
+    ExpectSliderStep(c.label, c.focus, c.key, c.stored);
     // The base binding reports the edit; the detail binding the look only.
     EXPECT_EQ(Events(), QStringList({"edited", "look", "detail look"}));
   }
@@ -196,9 +188,7 @@ TEST_F(DetailBinding, EveryHandlerIsInertWithoutASessionAndWithAReadOnlyOne) {
     BindBoth(readOnly ? NewSession(stored, true) : nullptr);
     for (TKelvoSlider* slider : fDetail->Sliders()) {
       EXPECT_FALSE(slider->isEnabled()) << slider->objectName().toStdString();
-      slider->OnBeginDrag();
-      slider->SetValue(slider->Value() + 1);
-      slider->OnEndDrag();
+      FireSliderEvents(slider);
     }
     ClickReset(SectionOf(dtDetail, "sharpen"));
     ClickReset(SectionOf(dtBase, "presence"));

@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "bindings/BindingProtocol.h"
+#include "bindings/DetailBinding.h"
+#include "bindings/GeometryBinding.h"
 #include "tests/bindings/BindingKit.h"
 
 namespace {
@@ -106,15 +108,7 @@ TEST_F(DevelopBinding, ATypedValueIsOneStepWithItsSignedLabelSectionFocusAndKeyA
     binding->SetSession(NewSession(c.before));
     Events().clear();
     TypeInto(Slider(c.slider), c.typed);
-    ASSERT_EQ(StepCount(), 1);
-    EXPECT_EQ(LastLabel(), c.label);
-    EXPECT_EQ(LastFocus(), c.focus);
-    EXPECT_EQ(LastMergeKey(), c.key);
-    EXPECT_EQ(LastChangedKeys(), QStringList({c.key}));
-    if (std::isnan(c.stored))
-      EXPECT_FALSE(State()->Has(c.key));
-    else
-      EXPECT_EQ(Stored(c.key), c.stored);
+    ExpectSliderStep(c.label, c.focus, c.key, c.stored);
     EXPECT_EQ(SectionOf(dtBase, "tone")->Modified(), c.toneDot);
     EXPECT_EQ(Events(), QStringList({"edited", "look"}));
   }
@@ -383,4 +377,38 @@ TEST_F(DevelopBinding, BuildLookNeedsASessionButBuildLookForDoesNot) {
   EXPECT_EQ(binding->BuildLook(600, 400, 0), nullptr);
   EXPECT_NE(binding->BuildLookFor(StateOf({{"g.exposure", 1}}), 600, 400), nullptr);
   EXPECT_EQ(binding->BuildLookFor(EmptyEditState(), 600, 400), nullptr);
+}
+
+TEST_F(DevelopBinding, ApplyLanguageRelabelsTheControlsAndStepLabelsFollowTheLanguage) {
+  auto binding = Bind();
+  TDetailBinding detail(Panel());
+  TGeometryBinding geometry(Panel());
+  binding->SetSession(NewSession());
+  TypeValue(Slider("exposure"), 0.5);
+  TScopedLanguage german(alGerman);
+  binding->ApplyLanguage();
+  detail.ApplyLanguage();
+  geometry.ApplyLanguage();
+  EXPECT_EQ(Slider("exposure")->Caption(), "Belichtung");
+  EXPECT_EQ(binding->Kelvin()->Caption(), "Temperatur");
+  EXPECT_EQ(Slider("angle")->Caption(), "Gerade ausrichten");
+  EXPECT_EQ(geometry.Shapes()->Items()[5].Text, "Frei");
+  EXPECT_EQ(detail.ZoomChip()->Items()[0].Text, "100-%-Ansicht");
+  // A step keeps its key and arguments: its label is made in the language shown.
+  EXPECT_EQ(UndoText(), "Rückgängig: Belichtung +0.50");
+}
+
+TEST_F(DevelopBinding, FreedBeforeThePanelItLeavesNoHandlerBehind) {
+  auto binding = Bind();
+  binding->SetSession(NewSession(StateOf({{"g.contrast", 10}})));
+  TKelvoSlider* contrast = Slider("contrast");
+  binding.reset();
+  Events().clear();
+  contrast->SetValue(20);
+  ClickReset(SectionOf(dtBase, "tone"));
+  ClickEye(SectionOf(dtBase, "tone"));
+  Panel()->SetTarget("g");
+  Session()->Undo();
+  EXPECT_EQ(StepCount(), 0);
+  EXPECT_EQ(Events(), QStringList());
 }

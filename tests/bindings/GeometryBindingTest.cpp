@@ -347,9 +347,7 @@ TEST_F(GeometryBinding, EveryHandlerIsInertWithoutASessionAndWithAReadOnlyOne) {
     EXPECT_EQ(binding.BuildGeometry(false) == nullptr, !readOnly);
     for (TKelvoSlider* slider : binding.Sliders()) {
       EXPECT_FALSE(slider->isEnabled());
-      slider->OnBeginDrag();
-      slider->SetValue(slider->Value() + 1);
-      slider->OnEndDrag();
+      FireSliderEvents(slider);
     }
     for (int i = 0; i < 6; ++i)
       PickChip(binding.Shapes(), i);
