@@ -1,0 +1,386 @@
+#pragma once
+
+#include <QImage>
+#include <QPointF>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+#include <array>
+#include <functional>
+#include <memory>
+
+#include "core/AppTypes.h"
+#include "core/Localizer.h"
+#include "engine/DevelopTypes.h"
+#include "engine/EditGroups.h"
+#include "engine/EditState.h"
+#include "engine/LinearImage.h"
+#include "library/Filmstrip.h"
+#include "photo/GpuRenderer.h"
+#include "photo/ImageViewer.h"
+#include "photo/PhotoResult.h"
+#include "photodata/PhotoFilter.h"
+#include "photodata/PhotoMarks.h"
+
+class QAbstractButton;
+class QAction;
+class QButtonGroup;
+class QComboBox;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QSlider;
+class QStatusBar;
+class QTreeWidget;
+class QVBoxLayout;
+class TAppSettings;
+class TCanvasRect;
+class TCatalogDb;
+class TCatalogManager;
+class TClockTimer;
+class TContextMenu;
+class TDevelopPanel;
+class TDevelopedStore;
+class TEditSession;
+class TEditSessionCache;
+class TFilmstrip;
+class TFolderIndex;
+class TFolderTreeBinder;
+class TLibraryInfo;
+class TMetadataLoader;
+class TPhotoCache;
+class TPhotoLoader;
+class TPhotoMetadata;
+class TPresetPanel;
+class TTextTabs;
+struct TPreset;
+struct TPresetImportHost;
+
+// The state of the photo on screen.
+enum TPhotoState { phNone, phLoading, phDeveloping, phReady, phNoPreview, phFailed };
+
+// The main window: the top bar with the module buttons and the main menu, the catalogue and folder
+// side, the photo canvas, the information and develop panels and the filmstrip with the status
+// line. It owns every long-lived object of the running program and turns the user's commands into
+// calls on them. The layout is built in code; every control and menu item carries its name as its
+// objectName. Its methods are split by concern over the FormMain*.cpp files. Main thread only.
+class TFormMain : public QWidget {
+  Q_OBJECT
+
+ public:
+  static constexpr int DesignWidth = 1280;
+  static constexpr int DesignHeight = 800;
+  static constexpr int MinWidth = 960;
+  static constexpr int MinHeight = 600;
+  static constexpr int TopBarHeight = 40;
+  static constexpr int LeftWidth = 260;
+  static constexpr int RightWidth = 300;
+  static constexpr int RightWideWidth = 560;
+  static constexpr int StatusHeight = 22;
+  static constexpr int FilmstripBarHeight = 36;
+  static constexpr int SessionRoom = 20;
+  static constexpr int MetadataRoom = 300;
+  static constexpr int SaveDelayMs = 500;
+  // The main menu opens this far left of the menu button's bottom-right corner.
+  static constexpr int MenuOffsetX = 230;
+
+  // Builds the layout and runs FormCreate. The settings are the program's (AppSettings) or a
+  // test's; they outlive the window.
+  explicit TFormMain(TAppSettings& settings, QWidget* parent = nullptr);
+  // Runs FormDestroy.
+  ~TFormMain() override;
+
+  // --- Start, creation and shut-down ---
+  void FormCreate();
+  void FormClose();
+  void FormDestroy();
+
+  // --- Language, status line, module switch and main menu ---
+  // The status line is a stored text function, evaluated again after a change of language.
+  void SetStatus(std::function<QString()> text);
+  void SetStatusKey(const QString& key);
+  // A text argument is shown unchanged in every language.
+  void SetStatusArg(const QString& key, const QString& argument);
+  // SetStatusArg, held back while the open catalogue's last save has failed.
+  void SetResultArg(const QString& key, const QString& argument);
+  // "status.notImplemented" with the command's text, for commands whose work is still to come.
+  void ShowNotImplemented(const QString& textKey);
+  void ApplyLanguage();
+  void LanguageChanged();
+  QAction* LanguageItem(TAppLanguage language) const;
+  void LanguageClick(QAction* sender);
+  QAbstractButton* ModeButton(TAppModule module) const;
+  void SelectModule(TAppModule module);
+  void ModeClick(QAbstractButton* sender);
+  void FitModeTabs();
+  // A mode button's width for its caption's measured width at 13 px.
+  static int ModeTabWidth(float measured);
+  void SyncControls();
+  bool WantsDevelop() const { return fModule == amDevelop; }
+  void ButtonMenuClick();
+  // Where the main menu opens, in global coordinates.
+  QPoint MainMenuPoint() const;
+  void MenuExitClick();
+  void MenuAboutClick();
+
+  // --- Preferences and the GPU ---
+  void MenuPreferencesClick();
+  void ApplyPreferences();
+  void ApplyGpuPreference();
+  void GpuNotice(TGpuNotice notice);
+  void ShowGpuNotice(TGpuNotice notice);
+  QString GpuPreferenceInfo();
+
+  // --- Title bar ---
+  void SetupWindowChrome();
+  int ChromeHitTest(QPointF point);
+  void ChromeStateChanged();
+  void ChromeMaxButton(bool hot, bool pressed);
+  void CaptionMinimizeClick();
+  void CaptionMaximizeClick();
+  void CaptionCloseClick();
+
+  // --- Photo loading and display ---
+  void LoadPhoto(const QString& path, bool keepImage);
+  void FilmstripChange();
+  void PhotoResult(const TPhotoResult& result);
+  void ViewerNeedFullSize();
+  void RequestMetadata(const QString& path);
+  void MetadataResult(const QString& path, const TPhotoMetadata& metadata);
+  QString FailureText() const;
+  QString PhotoInfoText() const;
+  void UpdatePhotoTexts();
+  // Sets key to 0 when it handled the key.
+  void FormKeyDown(int& key, QChar& keyChar, Qt::KeyboardModifiers shift);
+
+  // --- Edit sessions, autosave and the look ---
+  void SelectEditSession(const QString& path);
+  void FlushEdits();
+  void StoreDeveloped(const QString& path, bool missingOnly);
+  void DevelopedStored(const QString& path, bool ok);
+  void EditsEdited();
+  void SaveTimerTick();
+  void LookChanged(QObject* sender);
+  void ApplyLook();
+  void ToggleBefore();
+  void OverlayMouse(TOverlayMouseKind kind, float x, float y, bool& taken, Qt::CursorShape& cursor);
+  void OverlayPaint(QPainter& painter);
+  void SyncWhiteBalance(bool hasMeta, const TRawMetadata& meta);
+  void DetailZoom100();
+  void DevelopExpandedChanged();
+  void DevelopTabChanged(TDevelopTab tab);
+  // The display text of an undo step's label.
+  static QString StepText(const QString& key, const QStringList& args);
+  void UpdateUndoMenu();
+  // The session bound to the develop editors (the base binding's), none without one.
+  TEditSession* BoundSession() const;
+  void MenuUndoClick();
+  void MenuRedoClick();
+
+  // --- Catalogues and folders ---
+  void OpenCatalog(const QString& name);
+  void CloseCatalog();
+  void OpenCatalogDb();
+  void CloseCatalogDb();
+  void RememberCatalog(const QString& name);
+  void FillCatalogCombo(const QString& select);
+  void ComboCatalogChange();
+  QString CatalogNameMessage(TCatalogNameError code) const;
+  void NewCatalogClick();
+  void CatalogMenuClick();
+  void RenameCatalogClick();
+  void DeleteCatalogClick();
+  void SaveIndex();
+  void IndexChanged();
+  void UpdateEmptyHint();
+  void FolderSelected();
+  void ShowFolder(const QString& path);
+  void UpdateFolderLabel();
+  void AddFolderClick();
+  void RemoveFolderClick();
+  void MenuRefreshClick();
+  // Sets key to 0 when it handled the key.
+  void TreeFoldersKeyDown(int& key);
+
+  // --- Filmstrip, marks and photo commands ---
+  void FitFilmstripPanel();
+  void ThumbSizeChange();
+  void ShowPhotoMarks(const QString& path);
+  void FlushMarks();
+  void MarksEdited();
+  void StripMarkEdit(int index, TMarkField field, int value);
+  void IndexMarks(const QString& path, const TPhotoMarks& marks);
+  void UpdateTagSuggestions();
+  void StripContextMenu(int index, QPointF at);
+  void PhotoRevert(const QString& path);
+  void PhotoRotate(const QString& path, bool clockwise);
+  void PhotoDelete(const QString& path);
+
+  // --- Edit and export commands ---
+  TEditSession* SessionFor(const QString& path);
+  IEditState CurrentEditState();
+  bool ApplyEditsTo(const QString& path, const TEditSnapshot& snapshot, const QString& labelKey,
+                    const QStringList& labelArgs);
+  bool ApplyChangesTo(const QString& path, const TEditChanges& changes, const QString& labelKey,
+                      const QStringList& labelArgs);
+  void MenuExportClick();
+  void MenuCopyEditsClick();
+  void MenuPasteEditsClick();
+  void MenuSyncEditsClick();
+
+  // --- Preset commands and the left tabs ---
+  QString PresetTitle(const TPreset& preset) const;
+  void UpdatePresetSource();
+  void SetLeftTabTexts();
+  void LeftTabPicked(int index);
+  void PresetApply(const TPreset& preset);
+  void PresetPreview(const TPreset& preset, bool active);
+  void TestPresetPreview(int index);
+  void PresetNew();
+  void PresetUpdate(const TPreset& preset);
+  void PresetRename(const TPreset& preset);
+  void PresetDelete(const TPreset& preset);
+  void PresetDeleteCollection(const QString& collection);
+  void PresetImport();
+  void ImportPresetFiles(const QStringList& files);
+  // The preset import's view of this window; tests replace its file chooser and report.
+  TPresetImportHost& PresetImportHost() { return *fImportHost; }
+
+  // --- Read by tests and tools ---
+  TAppModule Module() const { return fModule; }
+  QString StatusText() const;
+  TAppSettings& Settings() const { return fSettings; }
+  TCatalogManager* Manager() const { return fManager.get(); }
+  TFolderIndex* Index() const { return fIndex.get(); }
+  TImageViewer* Viewer() const { return fViewer; }
+  TFilmstrip* Strip() const { return fStrip; }
+  TLibraryInfo* Info() const { return fInfo; }
+  TDevelopPanel* DevelopPanel() const { return fDevelop; }
+  TEditSessionCache* Sessions() const { return fSessions.get(); }
+  QMenu* MainMenu() const { return fPopupMain; }
+  bool ApplyingSettings() const { return fApplyingSettings; }
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void BuildLayout();
+  QWidget* BuildTopBar();
+  QWidget* BuildBottom();
+  QWidget* BuildLeft();
+  void BuildMenus();
+  QAction* AddMenuItem(QMenu* menu, const char* name, const QKeySequence& shortcut, bool enabled,
+                       void (TFormMain::*handler)());
+  // FormCreate steps 14 to 16: each develop binding made on the develop panel and wired, the
+  // viewer's overlay and crop events and the develop panel's events. Bindings still to come are
+  // added here.
+  void CreateBindings();
+  // FormDestroy step 7: the bindings freed in the reverse order of their creation.
+  void FreeBindings();
+  // ApplyLanguage of each binding that exists, in the order of their creation.
+  void BindingsApplyLanguage();
+
+  TAppSettings& fSettings;
+
+  // Designed controls, named as their objectName.
+  QWidget* fToolBarTop = nullptr;
+  QLabel* fLabelTitle = nullptr;
+  QPushButton* fButtonMenu = nullptr;
+  std::array<QAbstractButton*, AppModuleCount> fModeButtons{};
+  QButtonGroup* fModeGroup = nullptr;
+  QWidget* fPanelBottom = nullptr;
+  QStatusBar* fStatusBarBottom = nullptr;
+  QLabel* fLabelStatus = nullptr;
+  QLabel* fLabelPhotoInfo = nullptr;
+  QWidget* fPanelFilmstrip = nullptr;
+  QVBoxLayout* fStripBox = nullptr;  // where the filmstrip lies, with its margins
+  QWidget* fToolBarFilmstrip = nullptr;
+  QLabel* fLabelFolder = nullptr;
+  QSlider* fTrackThumb = nullptr;
+  QWidget* fPanelLeft = nullptr;
+  QWidget* fPanelLibrary = nullptr;
+  QComboBox* fComboCatalog = nullptr;
+  QPushButton* fButtonCatalogNew = nullptr;
+  QPushButton* fButtonCatalogMenu = nullptr;
+  QLabel* fLabelFolders = nullptr;
+  QPushButton* fButtonAddFolder = nullptr;
+  QPushButton* fButtonRemoveFolder = nullptr;
+  QTreeWidget* fTreeFolders = nullptr;
+  QLabel* fLabelEmpty = nullptr;
+  QWidget* fPanelRight = nullptr;
+  TCanvasRect* fRectCanvas = nullptr;
+  QMenu* fPopupCatalog = nullptr;
+  QMenu* fPopupMain = nullptr;
+  QMenu* fMenuLanguageList = nullptr;
+  QAction* fMenuUndo = nullptr;
+  QAction* fMenuRedo = nullptr;
+  QAction* fMenuPasteEdits = nullptr;
+  QAction* fMenuAddFolder = nullptr;
+  QAction* fMenuRefresh = nullptr;
+  std::array<QAction*, AppLanguageCount> fLanguageItems{};
+
+  // The window's own state and objects, in the order of their roles.
+  TAppModule fModule = amLibrary;
+  std::unique_ptr<TCatalogManager> fManager;
+  std::unique_ptr<TFolderIndex> fIndex;
+  std::unique_ptr<TCatalogDb> fDb;
+  std::unique_ptr<TFolderTreeBinder> fBinder;
+  bool fUpdatingCombo = false;
+  QString fLastBrowseDir;
+  bool fSaveFailed = false;
+  std::function<QString()> fStatusText;
+  TImageViewer* fViewer = nullptr;
+  std::unique_ptr<TPhotoLoader> fLoader;
+  std::unique_ptr<TPhotoCache> fCache;
+  QStringList fFiles;
+  QString fFolderPath;
+  bool fFolderMissing = false;
+  TFilmstrip* fStrip = nullptr;
+  TLibraryInfo* fInfo = nullptr;
+  TDevelopPanel* fDevelop = nullptr;
+  ILinearImage fHistogramImage;
+  QImage fLibHist;
+  // Unparented while closed, so held here and freed with the window.
+  QPointer<TContextMenu> fContextMenu;
+  std::unique_ptr<TDevelopedStore> fDevelopedStore;
+  // The preset side: made by the preset commands' creation step, absent until then.
+  TPresetPanel* fPresets = nullptr;
+  TPresetPanel* fFilters = nullptr;
+  TTextTabs* fLeftTabs = nullptr;
+  int fLeftTab = 0;
+  TEditGroups fPresetGroups;
+  bool fPresetPreviewing = false;
+  std::unique_ptr<TEditSessionCache> fSessions;
+  QString fEditPath;
+  TEditGroups fCopyGroups;
+  TEditGroups fSyncGroups;
+  TPhotoFilter fSyncFilter;
+  bool fShowBefore = false;
+  quint64 fBeforeTick = 0;
+  std::unique_ptr<TClockTimer> fSaveTimer;
+  std::unique_ptr<TMetadataLoader> fMetaLoader;
+  QString fMetaPath;
+  QString fMarksPath;
+  TPhotoMarks fMarks;
+  bool fMarksReadOnly = false;
+  bool fApplyingSettings = false;
+  QString fPhotoPath;
+  TPhotoState fPhotoState = phNone;
+  TRawMetadata fPhotoMeta;
+  bool fHasPhotoMeta = false;
+  std::unique_ptr<TPhotoResult> fFailure;
+  std::unique_ptr<TGpuRenderer> fGpu;
+  bool fGpuWanted = false;
+  bool fLookQueued = false;
+  // The one queued look application; stopped first at shut-down.
+  std::unique_ptr<TClockTimer> fLookTimer;
+  std::unique_ptr<TPresetImportHost> fImportHost;
+  TListenerToken fLanguageToken = 0;
+  bool fLanguageListening = false;
+  bool fDestroyed = false;
+};
+
+// The main window while it exists; deferred calls reach the window's handlers through it.
+extern TFormMain* FormMain;

@@ -1,0 +1,50 @@
+#include "tests/app/AppTestKit.h"
+
+#include <QDir>
+
+#include "app/FormMain.h"
+#include "core/FileUtils.h"
+#include "core/Json.h"
+
+TScopedHome::TScopedHome()
+    : fHad(qEnvironmentVariableIsSet("USERPROFILE")), fOld(qgetenv("USERPROFILE")) {
+  qputenv("USERPROFILE", fFolder.Path().toUtf8());
+}
+
+TScopedHome::~TScopedHome() {
+  if (fHad)
+    qputenv("USERPROFILE", fOld);
+  else
+    qunsetenv("USERPROFILE");
+}
+
+QString TScopedHome::Data(const QString& name) const {
+  const QString data = QDir(fFolder.Path()).filePath(QStringLiteral("kelvo"));
+  return name.isEmpty() ? data : QDir(data).filePath(name);
+}
+
+void TScopedHome::WriteCatalog(const QString& name, const QStringList& folders) const {
+  QString list;
+  for (const QString& folder : folders)
+    list += (list.isEmpty() ? QString() : QStringLiteral(", ")) + u'"' + folder + u'"';
+  WriteTextAtomic(Data(QStringLiteral("catalogs/%1.json").arg(name)),
+                  QStringLiteral("{\"folders\": [%1]}").arg(list), false, true);
+}
+
+void TScopedHome::WriteUnreadableCatalog(const QString& name) const {
+  WriteTextAtomic(Data(QStringLiteral("catalogs/%1.json").arg(name)), QStringLiteral("{ not json"),
+                  false, false);
+}
+
+TFormMain& TMainWindowTest::MakeWindow() {
+  fSettings = std::make_unique<TAppSettings>(Home().Data(QStringLiteral("settings.json")));
+  fSettings->Load();
+  fWindow = std::make_unique<TFormMain>(*fSettings);
+  return *fWindow;
+}
+
+void TMainWindowTest::TearDown() {
+  fWindow.reset();
+  fSettings.reset();
+  fHome.reset();
+}

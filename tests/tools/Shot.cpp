@@ -1,0 +1,151 @@
+// Starts the program as main() does and photographs its window from the screen, so open menus and
+// dialogs are in the picture; run under a display (tests/tools/screenshot runs it under Xvfb).
+//   kelvo_shot OUT.png [--module library|develop|lab] [--menu] [--wait MS] [-- PROGRAM ARGS]
+// After MS, once nothing has painted for 500 ms, it grabs the window's screen area with the menus
+// and dialogs open over it, then closes them with Escape and the window as a person would.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPixmap>
+#include <QScreen>
+#include <QTimer>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "app/FormMain.h"
+#include "app/Start.h"
+
+namespace {
+
+constexpr qint64 QuietMs = 500;
+constexpr int PollMs = 50;
+
+struct TShotOptions {
+  QString Out;
+  int Module = -1;
+  bool Menu = false;
+  int WaitMs = 0;
+};
+
+// Notes the time of the last paint anywhere in the program.
+class TPaintWatch : public QObject {
+ public:
+  TPaintWatch() { fClock.start(); }
+  qint64 QuietFor() const { return fClock.elapsed() - fLastPaint; }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint || event->type() == QEvent::UpdateRequest)
+      fLastPaint = fClock.elapsed();
+    return false;
+  }
+
+ private:
+  QElapsedTimer fClock;
+  qint64 fLastPaint = 0;
+};
+
+void PressEscape(QWidget* widget) {
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QApplication::sendEvent(widget, &press);
+  QKeyEvent release(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier);
+  QApplication::sendEvent(widget, &release);
+}
+
+// Closes menus and dialogs from the top down, then the window.
+void CloseAll(TFormMain& window) {
+  for (int guard = 0; guard < 16; ++guard) {
+    QWidget* top = QApplication::activePopupWidget();
+    if (!top) top = QApplication::activeModalWidget();
+    if (!top) break;
+    PressEscape(top);
+    if (top->isVisible()) top->close();
+    QApplication::processEvents();
+  }
+  window.close();
+}
+
+// The window's screen area, grown to hold the menus and dialogs open over it.
+bool Grab(const TFormMain& window, const QString& out) {
+  QScreen* screen = window.screen();
+  if (!screen) return false;
+  QRect area = window.frameGeometry();
+  for (const QWidget* widget : QApplication::topLevelWidgets())
+    if (widget->isVisible() && widget != &window) area |= widget->frameGeometry();
+  area &= screen->geometry();
+  const QPixmap shot =
+      screen->grabWindow(0, area.x() - screen->geometry().x(), area.y() - screen->geometry().y(),
+                         area.width(), area.height());
+  return !shot.isNull() && shot.save(out, "PNG");
+}
+
+int Usage() {
+  std::fprintf(stderr,
+               "usage: kelvo_shot OUT.png [--module library|develop|lab] [--menu] [--wait MS] "
+               "[-- ARGS]\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  TShotOptions options;
+  std::vector<char*> programArgs = {argv[0]};
+  int i = 1;
+  for (; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
+    const QString arg = QString::fromLocal8Bit(argv[i]);
+    if (arg == "--menu") {
+      options.Menu = true;
+    } else if (arg == "--module" && i + 1 < argc) {
+      const QString name = QString::fromLocal8Bit(argv[++i]);
+      options.Module = name == "library"   ? amLibrary
+                       : name == "develop" ? amDevelop
+                       : name == "lab"     ? amLab
+                                           : -2;
+      if (options.Module == -2) return Usage();
+    } else if (arg == "--wait" && i + 1 < argc) {
+      options.WaitMs = QString::fromLocal8Bit(argv[++i]).toInt();
+    } else if (options.Out.isEmpty() && !arg.startsWith("--")) {
+      options.Out = arg;
+    } else {
+      return Usage();
+    }
+  }
+  if (options.Out.isEmpty()) return Usage();
+  for (++i; i < argc; ++i)
+    programArgs.push_back(argv[i]);
+  programArgs.push_back(nullptr);
+  int programArgc = int(programArgs.size()) - 1;
+
+  TPaintWatch watch;
+  bool saved = false;
+  TStartHooks hooks;
+  hooks.Started = [&](TFormMain& window) {
+    qApp->installEventFilter(&watch);
+    if (options.Module >= 0) window.ModeButton(TAppModule(options.Module))->click();
+    if (options.Menu)
+      QTimer::singleShot(0, &window, [&window] {
+        if (auto* button = window.findChild<QAbstractButton*>(QStringLiteral("ButtonMenu")))
+          button->click();
+      });
+    QTimer::singleShot(options.WaitMs, &window, [&] {
+      auto* poll = new QTimer(&window);
+      QObject::connect(poll, &QTimer::timeout, &window, [&, poll] {
+        if (watch.QuietFor() < QuietMs) return;
+        poll->stop();
+        saved = Grab(window, options.Out);
+        if (!saved)
+          std::fprintf(stderr, "kelvo_shot: cannot grab into %s\n", qPrintable(options.Out));
+        CloseAll(window);
+      });
+      poll->start(PollMs);
+    });
+  };
+  const int code = StartKelvo(programArgc, programArgs.data(), hooks);
+  if (code != 0) return code;
+  return saved ? 0 : 1;
+}
