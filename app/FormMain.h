@@ -40,6 +40,8 @@ class TCatalogDb;
 class TCatalogManager;
 class TClockTimer;
 class TContextMenu;
+class TDetailBinding;
+class TDevelopBinding;
 class TDevelopPanel;
 class TDevelopedStore;
 class TEditSession;
@@ -47,6 +49,7 @@ class TEditSessionCache;
 class TFilmstrip;
 class TFolderIndex;
 class TFolderTreeBinder;
+class TGeometryBinding;
 class TLibraryInfo;
 class TMetadataLoader;
 class TPhotoCache;
@@ -56,6 +59,10 @@ class TPresetPanel;
 class TTextTabs;
 struct TPreset;
 struct TPresetImportHost;
+
+// Who reports that the look must be applied again: a binding (which also ends the before view),
+// the develop panel, or nobody.
+enum TLookSender { lsNone, lsBinding, lsDevelopPanel };
 
 // The state of the photo on screen.
 enum TPhotoState { phNone, phLoading, phDeveloping, phReady, phNoPreview, phFailed };
@@ -161,7 +168,7 @@ class TFormMain : public QWidget {
   void DevelopedStored(const QString& path, bool ok);
   void EditsEdited();
   void SaveTimerTick();
-  void LookChanged(QObject* sender);
+  void LookChanged(TLookSender sender);
   void ApplyLook();
   void ToggleBefore();
   void OverlayMouse(TOverlayMouseKind kind, float x, float y, bool& taken, Qt::CursorShape& cursor);
@@ -257,6 +264,9 @@ class TFormMain : public QWidget {
   TFilmstrip* Strip() const { return fStrip; }
   TLibraryInfo* Info() const { return fInfo; }
   TDevelopPanel* DevelopPanel() const { return fDevelop; }
+  TDevelopBinding* Binding() const { return fBinding.get(); }
+  TGeometryBinding* GeoBinding() const { return fGeoBinding.get(); }
+  TDetailBinding* DetailBinding() const { return fDetailBinding.get(); }
   TEditSessionCache* Sessions() const { return fSessions.get(); }
   QMenu* MainMenu() const { return fPopupMain; }
   bool ApplyingSettings() const { return fApplyingSettings; }
@@ -352,6 +362,9 @@ class TFormMain : public QWidget {
   int fLeftTab = 0;
   TEditGroups fPresetGroups;
   bool fPresetPreviewing = false;
+  std::unique_ptr<TDevelopBinding> fBinding;
+  std::unique_ptr<TGeometryBinding> fGeoBinding;
+  std::unique_ptr<TDetailBinding> fDetailBinding;
   std::unique_ptr<TEditSessionCache> fSessions;
   QString fEditPath;
   TEditGroups fCopyGroups;

@@ -1,25 +1,60 @@
 // The develop bindings of the main window: made on the develop panel in a fixed order, each wired
-// right after its creation, and freed in the reverse order.
+// right after its creation, and freed in the reverse order. The curve, mask, colour and red-eye
+// bindings join here, in their places between the geometry and detail bindings.
 #include "app/FormMain.h"
+#include "bindings/DetailBinding.h"
+#include "bindings/DevelopBinding.h"
+#include "bindings/GeometryBinding.h"
 #include "controls/DevelopPanel.h"
 
 void TFormMain::CreateBindings() {
+  fBinding = std::make_unique<TDevelopBinding>(fDevelop);
+  fBinding->OnEdited = [this] { EditsEdited(); };
+  fBinding->OnLookChanged = [this] { LookChanged(lsBinding); };
+
+  fGeoBinding = std::make_unique<TGeometryBinding>(fDevelop);
+  fGeoBinding->OnEdited = [this] { EditsEdited(); };
+  fGeoBinding->OnChanged = [this] { LookChanged(lsBinding); };
+
+  fDetailBinding = std::make_unique<TDetailBinding>(fDevelop);
+  fDetailBinding->OnEdited = [this] { EditsEdited(); };
+  fDetailBinding->OnLookChanged = [this] { LookChanged(lsBinding); };
+  fDetailBinding->OnZoom100 = [this] { DetailZoom100(); };
+
   // The window routes overlay input to the mask or red-eye binding itself, so its hooks replace
-  // any a binding installed on the viewer.
+  // any a binding installed on the viewer; crop drags go straight to the geometry binding.
   fViewer->OnOverlayMouse = [this](TOverlayMouseKind kind, float x, float y, bool& taken,
                                    Qt::CursorShape& cursor) {
     OverlayMouse(kind, x, y, taken, cursor);
   };
   fViewer->OnOverlayPaint = [this](QPainter& painter) { OverlayPaint(painter); };
+  fViewer->OnCropBegin = [this](TCropHandle handle) { fGeoBinding->CropBegin(handle); };
+  fViewer->OnCropDrag = [this](TCropHandle handle, double dx, double dy) {
+    fGeoBinding->CropDrag(handle, dx, dy);
+  };
+  fViewer->OnCropEnd = [this] { fGeoBinding->CropEnd(); };
 
   fDevelop->OnTabChange = [this](TDevelopPanel*, TDevelopTab tab) { DevelopTabChanged(tab); };
   fDevelop->OnExpandedChange = [this](TDevelopPanel*) { DevelopExpandedChanged(); };
 }
 
-void TFormMain::FreeBindings() {}
+void TFormMain::FreeBindings() {
+  if (fViewer) {
+    fViewer->OnCropBegin = nullptr;
+    fViewer->OnCropDrag = nullptr;
+    fViewer->OnCropEnd = nullptr;
+  }
+  fDetailBinding.reset();
+  fGeoBinding.reset();
+  fBinding.reset();
+}
 
-void TFormMain::BindingsApplyLanguage() {}
+void TFormMain::BindingsApplyLanguage() {
+  if (fBinding) fBinding->ApplyLanguage();
+  if (fGeoBinding) fGeoBinding->ApplyLanguage();
+  if (fDetailBinding) fDetailBinding->ApplyLanguage();
+}
 
 TEditSession* TFormMain::BoundSession() const {
-  return nullptr;
+  return fBinding ? fBinding->Session() : nullptr;
 }

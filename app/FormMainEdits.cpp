@@ -17,7 +17,7 @@ void TFormMain::EditsEdited() {}
 
 void TFormMain::SaveTimerTick() {}
 
-void TFormMain::LookChanged(QObject*) {}
+void TFormMain::LookChanged(TLookSender) {}
 
 void TFormMain::ApplyLook() {}
 

@@ -17,9 +17,14 @@
 #include "app/CanvasRect.h"
 #include "app/FormAbout.h"
 #include "app/StartActions.h"
+#include "bindings/DetailBinding.h"
+#include "bindings/DevelopBinding.h"
+#include "bindings/GeometryBinding.h"
 #include "controls/DevelopPanel.h"
+#include "controls/KelvoSlider.h"
 #include "core/Clock.h"
 #include "core/TextMeasure.h"
+#include "engine/EditSession.h"
 #include "library/LibraryInfo.h"
 #include "photodata/CatalogManager.h"
 #include "presets/PresetImportCommand.h"
@@ -442,4 +447,51 @@ TEST_F(FormMainTest, PresetImportRunsOnTheStore) {
   ASSERT_EQ(reports.size(), 2u);
   EXPECT_EQ(reports[0].size(), 2);
   EXPECT_EQ(reports[1].size(), 1);
+}
+
+// The bindings are made on the develop panel; the crop frame's drags reach the geometry binding.
+TEST_F(FormMainTest, TheBindingsAreMadeOnTheDevelopPanel) {
+  TFormMain& window = MakeWindow();
+  ASSERT_NE(window.Binding(), nullptr);
+  ASSERT_NE(window.GeoBinding(), nullptr);
+  ASSERT_NE(window.DetailBinding(), nullptr);
+  EXPECT_FALSE(window.Binding()->Sliders().empty());
+  EXPECT_EQ(window.Binding()->Sliders().front()->window(), &window);
+  EXPECT_TRUE(window.Viewer()->OnCropBegin);
+  EXPECT_TRUE(window.Viewer()->OnCropDrag);
+  EXPECT_TRUE(window.Viewer()->OnCropEnd);
+  EXPECT_TRUE(window.Viewer()->OnOverlayMouse);
+  EXPECT_TRUE(window.Viewer()->OnOverlayPaint);
+  EXPECT_EQ(window.BoundSession(), nullptr);
+}
+
+// Undo and Redo name the step they would take; without a session, or with a read-only one, both
+// are disabled.
+TEST_F(FormMainTest, TheUndoMenuFollowsTheBoundSession) {
+  TFormMain& window = MakeWindow();
+  TEditSession session;
+  session.Apply("module.develop", {}, {TEditChange::Number("g.exposure", 1)}, "g.exposure");
+  window.Binding()->SetSession(&session);
+  window.UpdateUndoMenu();
+  EXPECT_EQ(Item("MenuUndo")->text(), "Undo Develop");
+  EXPECT_TRUE(Item("MenuUndo")->isEnabled());
+  EXPECT_EQ(Item("MenuRedo")->text(), "Redo");
+  EXPECT_FALSE(Item("MenuRedo")->isEnabled());
+
+  session.Undo();
+  window.UpdateUndoMenu();
+  EXPECT_EQ(Item("MenuUndo")->text(), "Undo");
+  EXPECT_FALSE(Item("MenuUndo")->isEnabled());
+  EXPECT_EQ(Item("MenuRedo")->text(), "Redo Develop");
+  EXPECT_TRUE(Item("MenuRedo")->isEnabled());
+  {
+    TScopedLanguage german(alGerman);
+    EXPECT_EQ(Item("MenuRedo")->text(), TrFmt("menu.redoNamed", {Tr("module.develop")}));
+  }
+
+  session.SetReadOnly(true);
+  window.UpdateUndoMenu();
+  EXPECT_FALSE(Item("MenuUndo")->isEnabled());
+  EXPECT_FALSE(Item("MenuRedo")->isEnabled());
+  window.Binding()->SetSession(nullptr);
 }
