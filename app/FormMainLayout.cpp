@@ -20,6 +20,7 @@
 #include "app/CanvasRect.h"
 #include "app/FormMain.h"
 #include "app/MenuButton.h"
+#include "app/TrimmedLabel.h"
 #include "core/Theme.h"
 #include "core/ThemeTokens.h"
 
@@ -187,9 +188,9 @@ QWidget* TFormMain::BuildBottom() {
   fLabelStatus = NewLabel(fStatusBarBottom, "LabelStatus");
   fLabelStatus->setContentsMargins(12, 0, 0, 0);
   fStatusBarBottom->addWidget(fLabelStatus, 1);
-  fLabelPhotoInfo = NewLabel(fStatusBarBottom, "LabelPhotoInfo");
+  fLabelPhotoInfo = new TTrimmedLabel(fStatusBarBottom);
+  fLabelPhotoInfo->setObjectName(QStringLiteral("LabelPhotoInfo"));
   fLabelPhotoInfo->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  fLabelPhotoInfo->setWordWrap(false);
   fLabelPhotoInfo->setFixedWidth(PhotoInfoWidth + 12);
   fLabelPhotoInfo->setContentsMargins(0, 0, 12, 0);
   fStatusBarBottom->addPermanentWidget(fLabelPhotoInfo);

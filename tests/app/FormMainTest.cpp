@@ -495,3 +495,20 @@ TEST_F(FormMainTest, TheUndoMenuFollowsTheBoundSession) {
   EXPECT_FALSE(Item("MenuRedo")->isEnabled());
   window.Binding()->SetSession(nullptr);
 }
+
+// The photo line keeps to the trailing edge and one line, cut at a character when too long.
+TEST_F(FormMainTest, ThePhotoLineIsTrimmedAtTheTrailingEdge) {
+  MakeWindow();
+  auto* label = Find<QLabel>("LabelPhotoInfo");
+  label->resize(272, 22);
+  label->setText("6000 × 4000");
+  const QImage shortLine = RenderWidget(label);
+  const QRect shortInk = InkBounds(shortLine);
+  EXPECT_GT(shortInk.left(), 150);
+  EXPECT_NEAR(shortInk.right(), 272 - 12, 3);
+  label->setText(QString(80, u'M'));
+  const QRect longInk = InkBounds(RenderWidget(label));
+  EXPECT_LT(longInk.left(), 30);
+  EXPECT_LE(longInk.right(), 272 - 12);
+  EXPECT_LT(longInk.height(), 16);
+}
