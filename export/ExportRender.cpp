@@ -75,6 +75,7 @@ struct TRenderContext {
   char* Result = nullptr;  // the output bitmap's bytes
   int NW = 0, NH = 0;
   const TLinearImage* Level = nullptr;
+  bool Direct = false;  // no geometry, no resize: output pixels are the level's own
   std::atomic<bool> Cancelled{false};
 };
 
@@ -100,13 +101,26 @@ struct TRowScratch {
   std::vector<float> X, Y, R, G, B;
 };
 
-void RenderRow(TRenderContext& ctx, TRowScratch& s, int y) {
-  if (ctx.Cancelled.load()) return;
+// The row's developed-image samples and positions: each output pixel through the geometry to the
+// level, sampled bilinearly.
+void SampleRow(const TRenderContext& ctx, TRowScratch& s, int y) {
   const TLinearImage& level = *ctx.Level;
   const int lw = level.Width(), lh = level.Height();
   const double sx = double(lw) / ctx.NW, sy = double(lh) / ctx.NH;
   const double gy = (y + 0.5) / ctx.ZoomY;
   const quint16* pixels = level.Pixels();
+  if (ctx.Direct) {
+    // Every position falls on a pixel centre, where the bilinear weights are exactly 1 and 0.
+    const quint16* p = pixels + size_t(y) * lw * 3;
+    for (int x = 0; x < ctx.W; ++x, p += 3) {
+      s.R[size_t(x)] = float(p[0] / 65535.0);
+      s.G[size_t(x)] = float(p[1] / 65535.0);
+      s.B[size_t(x)] = float(p[2] / 65535.0);
+      s.X[size_t(x)] = float(x + 0.5);
+      s.Y[size_t(x)] = float(gy);
+    }
+    return;
+  }
   for (int x = 0; x < ctx.W; ++x) {
     const double gx = (x + 0.5) / ctx.ZoomX;
     double px = gx, py = gy;
@@ -129,6 +143,11 @@ void RenderRow(TRenderContext& ctx, TRowScratch& s, int y) {
     s.X[size_t(x)] = float(px);
     s.Y[size_t(x)] = float(py);
   }
+}
+
+void RenderRow(TRenderContext& ctx, TRowScratch& s, int y) {
+  if (ctx.Cancelled.load()) return;
+  SampleRow(ctx, s, y);
   if (ctx.Look)
     ctx.Look->ProcessRow(s.X.data(), s.Y.data(), s.R.data(), s.G.data(), s.B.data(), ctx.W, 1);
 
@@ -272,6 +291,8 @@ TExportBitmap RenderExport(const ILinearImage& image, const IEditState& givenSta
     ctx.NW = nw;
     ctx.NH = nh;
     ctx.Level = level.get();
+    ctx.Direct = !geometry && size.Width == level->Width() && size.Height == level->Height() &&
+                 level->Width() == nw && level->Height() == nh;
     ParallelForRows(size.Height, [&ctx](int first, int end) {
       TRowScratch scratch(ctx.W);
       for (int y = first; y < end; ++y)
