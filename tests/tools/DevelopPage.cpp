@@ -13,6 +13,8 @@
 #include "bindings/DetailBinding.h"
 #include "bindings/DevelopBinding.h"
 #include "bindings/GeometryBinding.h"
+#include "bindings/MaskBinding.h"
+#include "bindings/RetouchBinding.h"
 #include "controls/DevelopPanel.h"
 #include "engine/EditSession.h"
 #include "photo/ImageViewer.h"
@@ -27,7 +29,8 @@ constexpr int ViewerWidth = 560;
 constexpr int ViewerHeight = 420;
 
 // A half-size linear image of a 6000 x 4000 photo: a sky-like gradient over a warm ground with a
-// dark band, so that all four curves of the histogram show.
+// dark band, so that all four curves of the histogram show, and two red pupils in the sky for the
+// red-eye tool.
 ILinearImage SyntheticPicture() {
   constexpr int w = 600, h = 400;
   auto image = TLinearImage::Create(w, h, w * 10, h * 10);
@@ -42,6 +45,8 @@ ILinearImage SyntheticPicture() {
         r = 0.45 * u + 0.1, g = 0.25 * u + 0.08, b = 0.05;
       }
       if (std::abs(u - 0.3) < 0.04) r *= 0.2, g *= 0.2, b *= 0.2;
+      for (const double eyeX : {0.7, 0.76})
+        if (std::hypot((u - eyeX) * w, (v - 0.3) * h) < 5) r = 0.8, g = 0.05, b = 0.05;
       p[0] = quint16(std::lround(std::min(1.0, r) * 65535));
       p[1] = quint16(std::lround(std::min(1.0, g) * 65535));
       p[2] = quint16(std::lround(std::min(1.0, b) * 65535));
@@ -49,10 +54,12 @@ ILinearImage SyntheticPicture() {
   return image;
 }
 
-// The develop panel beside an image viewer, bound to one edit session through the base, geometry
-// and detail bindings as the main window binds them: every step is printed with its label, Ctrl+Z
-// and Ctrl+Y undo and redo, and each change draws the photo again from the bindings' look, detail
-// settings and geometry. The photo is the RAW file of --photo, else a synthetic picture.
+// The develop panel beside an image viewer, bound to one edit session through the bindings as the
+// main window binds them: every step is printed with its label, Ctrl+Z and Ctrl+Y undo and redo,
+// and each change draws the photo again from the bindings' look, detail settings and geometry.
+// The viewer's overlay goes to the red-eye binding on the Retouch tab and to the mask binding on
+// every other, so masks and red-eye spots are made on the photo. The photo is the RAW file of
+// --photo, else a synthetic picture.
 class TDevelopDemo : public QWidget {
  public:
   explicit TDevelopDemo(const TWidgetsLog& log)
@@ -60,6 +67,7 @@ class TDevelopDemo : public QWidget {
         fPanel(new TDevelopPanel(this)),
         fViewer(new TImageViewer(this)),
         fSteps(new QLabel(this)),
+        fMessage(new QLabel(this)),
         fSession(std::make_unique<TEditSession>()) {
     fPanel->setFixedSize(PanelWidth, PanelHeight);
     fViewer->setFixedSize(ViewerWidth, ViewerHeight);
@@ -68,7 +76,7 @@ class TDevelopDemo : public QWidget {
       fLog(QStringLiteral("tab ") + QLatin1String(DevelopTabIds[tab]));
       QueueLook();
     };
-    fPanel->OnNewMask = [this](TDevelopPanel*) { AddMask(); };
+    fPanel->OnNewMask = [this](TDevelopPanel*) { fLog(QStringLiteral("new mask")); };
     fPanel->AddTargetListener(
         [this](TDevelopPanel*, const QString& target) { fLog("target " + target); });
     Bind();
@@ -82,6 +90,8 @@ class TDevelopDemo : public QWidget {
 
   ~TDevelopDemo() override {
     fDetail.reset();
+    fRetouch.reset();
+    fMask.reset();
     fGeometry.reset();
     fBase.reset();
   }
@@ -91,11 +101,21 @@ class TDevelopDemo : public QWidget {
   void Bind() {
     fBase = std::make_unique<TDevelopBinding>(fPanel);
     fGeometry = std::make_unique<TGeometryBinding>(fPanel);
+    fMask = std::make_unique<TMaskBinding>(fPanel);
+    fRetouch = std::make_unique<TRetouchBinding>(fPanel);
     fDetail = std::make_unique<TDetailBinding>(fPanel);
     fBase->OnEdited = [this] { StepsChanged(); };
     fBase->OnLookChanged = [this] { QueueLook(); };
     fGeometry->OnEdited = [this] { StepsChanged(); };
     fGeometry->OnChanged = [this] { QueueLook(); };
+    fMask->OnEdited = [this] { StepsChanged(); };
+    fMask->OnLookChanged = [this] { QueueLook(); };
+    fMask->OnMessage = [this](const QString& key) {
+      fMessage->setText(Tr(key));
+      fLog("message " + key);
+    };
+    fRetouch->OnEdited = [this] { StepsChanged(); };
+    fRetouch->OnLookChanged = [this] { QueueLook(); };
     fDetail->OnEdited = [this] { StepsChanged(); };
     fDetail->OnLookChanged = [this] { QueueLook(); };
     fDetail->OnZoom100 = [this] { fViewer->Zoom100(); };
@@ -104,8 +124,26 @@ class TDevelopDemo : public QWidget {
       fGeometry->CropDrag(handle, dx, dy);
     };
     fViewer->OnCropEnd = [this] { fGeometry->CropEnd(); };
+    fMask->SetViewer(fViewer);
+    fRetouch->SetViewer(fViewer);
+    // The overlay router: red eye on the Retouch tab, masks on every other.
+    fViewer->OnOverlayMouse = [this](TOverlayMouseKind kind, float x, float y, bool& taken,
+                                     Qt::CursorShape& cursor) {
+      if (fPanel->Tab() == dtRetouch)
+        fRetouch->ViewerMouse(kind, x, y, taken, cursor);
+      else
+        fMask->ViewerMouse(kind, x, y, taken, cursor);
+    };
+    fViewer->OnOverlayPaint = [this](QPainter& painter) {
+      if (fPanel->Tab() == dtRetouch)
+        fRetouch->ViewerPaint(painter);
+      else
+        fMask->ViewerPaint(painter);
+    };
     fBase->SetSession(fSession.get());
     fGeometry->SetSession(fSession.get());
+    fMask->SetSession(fSession.get());
+    fRetouch->SetSession(fSession.get());
     fDetail->SetSession(fSession.get());
 
     const std::pair<QKeySequence, std::function<void()>> keys[] = {
@@ -130,10 +168,10 @@ class TDevelopDemo : public QWidget {
     const std::pair<const char*, std::function<void()>> actions[] = {
         {"Undo", [this] { fSession->Undo(); }},
         {"Redo", [this] { fSession->Redo(); }},
-        {"Add mask", [this] { AddMask(); }},
         {"Target the last mask",
          [this] {
-           if (!fMasks.empty()) fPanel->SetTarget(MaskTargetKey(fMasks.back().Id));
+           if (!fPanel->Masks().empty())
+             fPanel->SetTarget(MaskTargetKey(fPanel->Masks().back().Id));
          }},
         {"Fit", [this] { fViewer->ZoomFit(); }},
     };
@@ -145,16 +183,11 @@ class TDevelopDemo : public QWidget {
     }
     buttons->addStretch(1);
     column->addLayout(buttons);
+    column->addWidget(fMessage);
     column->addStretch(1);
     row->addLayout(column);
     row->addStretch(1);
     StepsChanged();
-  }
-
-  void AddMask() {
-    fMasks.push_back({int(fMasks.size()) + 1, QString()});
-    fPanel->SetMasks(fMasks);
-    fLog(QStringLiteral("masks: %1").arg(fMasks.size()));
   }
 
   void LoadPhoto(const QString& path) {
@@ -197,8 +230,9 @@ class TDevelopDemo : public QWidget {
     fLookQueued = false;
     if (!fPicture) return;
     const int w = fPicture->NativeWidth(), h = fPicture->NativeHeight();
-    const IDevelopLook look = fBase->BuildLook(w, h, 0);
+    const IDevelopLook look = fBase->BuildLook(w, h, fMask->ShowMaskId());
     fViewer->SetLook(look);
+    fMask->UpdateOverlay();
     fViewer->SetDetail(fDetail->BuildSettings());
     const bool cropping = fPanel->Tab() == dtGeometry;
     fViewer->SetGeometry(fGeometry->BuildGeometry(cropping));
@@ -226,13 +260,15 @@ class TDevelopDemo : public QWidget {
   TDevelopPanel* fPanel;
   TImageViewer* fViewer;
   QLabel* fSteps;
+  QLabel* fMessage;
   std::unique_ptr<TEditSession> fSession;
   std::unique_ptr<TDevelopBinding> fBase;
   std::unique_ptr<TGeometryBinding> fGeometry;
+  std::unique_ptr<TMaskBinding> fMask;
+  std::unique_ptr<TRetouchBinding> fRetouch;
   std::unique_ptr<TDetailBinding> fDetail;
   std::unique_ptr<TPhotoLoader> fLoader;
   ILinearImage fPicture;
-  std::vector<TMaskInfo> fMasks;
   bool fLookQueued = false;
   QString fLastUndo;
 };

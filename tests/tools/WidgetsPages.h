@@ -42,7 +42,8 @@ struct TWidgetsOptions {
 };
 TWidgetsOptions& WidgetsOptions();
 // The develop panel beside an image viewer of the photo (--photo) or a synthetic picture, bound to
-// an edit session through the base, geometry and detail bindings, with undo and redo.
+// an edit session through the bindings, with the viewer's overlay routed to the mask and red-eye
+// bindings, and with undo and redo.
 QWidget* MakeDevelopPage(const TWidgetsLog& log);
 
 // Every page, in the order of the window's tabs.
