@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QPointF>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -27,6 +29,14 @@ TMaskComponent Linear();
 // A list of count masks with the ids 1 to count, each one linear gradient.
 TMasks ManyMasks(int count);
 
+struct TPaintRgb {
+  double R, G, B;  // linear, 1 for white
+};
+// A linear image of width x height standing for a photo of the native size, each pixel painted by
+// the function of its own position.
+ILinearImage Painted(int width, int height, int nativeWidth, int nativeHeight,
+                     const std::function<TPaintRgb(int x, int y)>& paint);
+
 class MaskBindingTest : public BindingTest {
  protected:
   // A new binding on the panel (the previous one goes first), given the session; events cleared.
@@ -35,8 +45,17 @@ class MaskBindingTest : public BindingTest {
 
   // The list in the session's current state.
   TMasks StoredMasks() const;
-  // A left click on the row of a row list, on the tab of its section.
+  // A left click on the row of a row list, on the tab of its section (shown from then on).
   void PickRow(TRowList* list, int row);
+
+  // The overlay hook as the viewer calls it, at control points: a press (true when taken), moves,
+  // a release, and a hover that answers whether it was taken and with which cursor.
+  using TOverlayCall =
+      std::function<void(TOverlayMouseKind, float, float, bool&, Qt::CursorShape&)>;
+  bool Down(const TOverlayCall& hook, QPointF p);
+  void MoveTo(const TOverlayCall& hook, QPointF p);
+  void Up(const TOverlayCall& hook, QPointF p);
+  bool Hover(const TOverlayCall& hook, QPointF p, Qt::CursorShape& cursor);
 
   std::unique_ptr<TMaskBinding> fBinding;
 };
