@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "bindings/BindingProtocol.h"
+#include "bindings/CurveBinding.h"
 #include "bindings/DetailBinding.h"
 #include "bindings/DevelopBinding.h"
 #include "bindings/GeometryBinding.h"
@@ -92,6 +93,7 @@ class TDevelopDemo : public QWidget {
     fDetail.reset();
     fRetouch.reset();
     fMask.reset();
+    fCurve.reset();
     fGeometry.reset();
     fBase.reset();
   }
@@ -101,6 +103,7 @@ class TDevelopDemo : public QWidget {
   void Bind() {
     fBase = std::make_unique<TDevelopBinding>(fPanel);
     fGeometry = std::make_unique<TGeometryBinding>(fPanel);
+    fCurve = std::make_unique<TCurveBinding>(fPanel);
     fMask = std::make_unique<TMaskBinding>(fPanel);
     fRetouch = std::make_unique<TRetouchBinding>(fPanel);
     fDetail = std::make_unique<TDetailBinding>(fPanel);
@@ -108,6 +111,8 @@ class TDevelopDemo : public QWidget {
     fBase->OnLookChanged = [this] { QueueLook(); };
     fGeometry->OnEdited = [this] { StepsChanged(); };
     fGeometry->OnChanged = [this] { QueueLook(); };
+    fCurve->OnEdited = [this] { StepsChanged(); };
+    fCurve->OnLookChanged = [this] { QueueLook(); };
     fMask->OnEdited = [this] { StepsChanged(); };
     fMask->OnLookChanged = [this] { QueueLook(); };
     fMask->OnMessage = [this](const QString& key) {
@@ -142,6 +147,7 @@ class TDevelopDemo : public QWidget {
     };
     fBase->SetSession(fSession.get());
     fGeometry->SetSession(fSession.get());
+    fCurve->SetSession(fSession.get());
     fMask->SetSession(fSession.get());
     fRetouch->SetSession(fSession.get());
     fDetail->SetSession(fSession.get());
@@ -264,6 +270,7 @@ class TDevelopDemo : public QWidget {
   std::unique_ptr<TEditSession> fSession;
   std::unique_ptr<TDevelopBinding> fBase;
   std::unique_ptr<TGeometryBinding> fGeometry;
+  std::unique_ptr<TCurveBinding> fCurve;
   std::unique_ptr<TMaskBinding> fMask;
   std::unique_ptr<TRetouchBinding> fRetouch;
   std::unique_ptr<TDetailBinding> fDetail;
