@@ -40,6 +40,7 @@ class TCatalogDb;
 class TCatalogManager;
 class TClockTimer;
 class TContextMenu;
+class TCurveBinding;
 class TDetailBinding;
 class TDevelopBinding;
 class TDevelopPanel;
@@ -266,6 +267,7 @@ class TFormMain : public QWidget {
   TDevelopPanel* DevelopPanel() const { return fDevelop; }
   TDevelopBinding* Binding() const { return fBinding.get(); }
   TGeometryBinding* GeoBinding() const { return fGeoBinding.get(); }
+  TCurveBinding* CurveBinding() const { return fCurveBinding.get(); }
   TDetailBinding* DetailBinding() const { return fDetailBinding.get(); }
   TEditSessionCache* Sessions() const { return fSessions.get(); }
   QMenu* MainMenu() const { return fPopupMain; }
@@ -364,6 +366,7 @@ class TFormMain : public QWidget {
   bool fPresetPreviewing = false;
   std::unique_ptr<TDevelopBinding> fBinding;
   std::unique_ptr<TGeometryBinding> fGeoBinding;
+  std::unique_ptr<TCurveBinding> fCurveBinding;
   std::unique_ptr<TDetailBinding> fDetailBinding;
   std::unique_ptr<TEditSessionCache> fSessions;
   QString fEditPath;

@@ -1,7 +1,8 @@
 // The develop bindings of the main window: made on the develop panel in a fixed order, each wired
-// right after its creation, and freed in the reverse order. The curve, mask, colour and red-eye
-// bindings join here, in their places between the geometry and detail bindings.
+// right after its creation, and freed in the reverse order. The mask, colour and red-eye bindings
+// join here, in their places between the curve and detail bindings.
 #include "app/FormMain.h"
+#include "bindings/CurveBinding.h"
 #include "bindings/DetailBinding.h"
 #include "bindings/DevelopBinding.h"
 #include "bindings/GeometryBinding.h"
@@ -15,6 +16,10 @@ void TFormMain::CreateBindings() {
   fGeoBinding = std::make_unique<TGeometryBinding>(fDevelop);
   fGeoBinding->OnEdited = [this] { EditsEdited(); };
   fGeoBinding->OnChanged = [this] { LookChanged(lsBinding); };
+
+  fCurveBinding = std::make_unique<TCurveBinding>(fDevelop);
+  fCurveBinding->OnEdited = [this] { EditsEdited(); };
+  fCurveBinding->OnLookChanged = [this] { LookChanged(lsBinding); };
 
   fDetailBinding = std::make_unique<TDetailBinding>(fDevelop);
   fDetailBinding->OnEdited = [this] { EditsEdited(); };
@@ -45,6 +50,7 @@ void TFormMain::FreeBindings() {
     fViewer->OnCropEnd = nullptr;
   }
   fDetailBinding.reset();
+  fCurveBinding.reset();
   fGeoBinding.reset();
   fBinding.reset();
 }
@@ -52,6 +58,7 @@ void TFormMain::FreeBindings() {
 void TFormMain::BindingsApplyLanguage() {
   if (fBinding) fBinding->ApplyLanguage();
   if (fGeoBinding) fGeoBinding->ApplyLanguage();
+  if (fCurveBinding) fCurveBinding->ApplyLanguage();
   if (fDetailBinding) fDetailBinding->ApplyLanguage();
 }
 

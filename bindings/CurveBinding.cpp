@@ -37,9 +37,7 @@ TCurveBinding::~TCurveBinding() {
   SetSession(nullptr);
   if (!fPanel) return;
   fPanel->RemoveTargetListener(fTargetToken);
-  TPanelSection* section = fPanel->Section(dtCurve, QStringLiteral("curve"));
-  section->OnReset = nullptr;
-  section->OnEffectChanged = nullptr;
+  DetachSection(fPanel->Section(dtCurve, QStringLiteral("curve")));
   fChannels->OnPick = nullptr;
   fReset->OnPick = nullptr;
   fEditor->OnBeginDrag = nullptr;

@@ -17,6 +17,7 @@
 #include "app/CanvasRect.h"
 #include "app/FormAbout.h"
 #include "app/StartActions.h"
+#include "bindings/CurveBinding.h"
 #include "bindings/DetailBinding.h"
 #include "bindings/DevelopBinding.h"
 #include "bindings/GeometryBinding.h"
@@ -454,9 +455,11 @@ TEST_F(FormMainTest, TheBindingsAreMadeOnTheDevelopPanel) {
   TFormMain& window = MakeWindow();
   ASSERT_NE(window.Binding(), nullptr);
   ASSERT_NE(window.GeoBinding(), nullptr);
+  ASSERT_NE(window.CurveBinding(), nullptr);
   ASSERT_NE(window.DetailBinding(), nullptr);
   EXPECT_FALSE(window.Binding()->Sliders().empty());
   EXPECT_EQ(window.Binding()->Sliders().front()->window(), &window);
+  EXPECT_EQ(window.CurveBinding()->Editor()->window(), &window);
   EXPECT_TRUE(window.Viewer()->OnCropBegin);
   EXPECT_TRUE(window.Viewer()->OnCropDrag);
   EXPECT_TRUE(window.Viewer()->OnCropEnd);
