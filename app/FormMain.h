@@ -51,6 +51,8 @@ class TFilmstrip;
 class TFolderIndex;
 class TFolderTreeBinder;
 class TGeometryBinding;
+class TMaskBinding;
+class TRetouchBinding;
 class TLibraryInfo;
 class TMetadataLoader;
 class TPhotoCache;
@@ -268,6 +270,8 @@ class TFormMain : public QWidget {
   TDevelopBinding* Binding() const { return fBinding.get(); }
   TGeometryBinding* GeoBinding() const { return fGeoBinding.get(); }
   TCurveBinding* CurveBinding() const { return fCurveBinding.get(); }
+  TMaskBinding* MaskBinding() const { return fMaskBinding.get(); }
+  TRetouchBinding* RetouchBinding() const { return fRetouchBinding.get(); }
   TDetailBinding* DetailBinding() const { return fDetailBinding.get(); }
   TEditSessionCache* Sessions() const { return fSessions.get(); }
   QMenu* MainMenu() const { return fPopupMain; }
@@ -367,6 +371,8 @@ class TFormMain : public QWidget {
   std::unique_ptr<TDevelopBinding> fBinding;
   std::unique_ptr<TGeometryBinding> fGeoBinding;
   std::unique_ptr<TCurveBinding> fCurveBinding;
+  std::unique_ptr<TMaskBinding> fMaskBinding;
+  std::unique_ptr<TRetouchBinding> fRetouchBinding;
   std::unique_ptr<TDetailBinding> fDetailBinding;
   std::unique_ptr<TEditSessionCache> fSessions;
   QString fEditPath;

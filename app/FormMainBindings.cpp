@@ -1,11 +1,13 @@
 // The develop bindings of the main window: made on the develop panel in a fixed order, each wired
-// right after its creation, and freed in the reverse order. The mask, colour and red-eye bindings
-// join here, in their places between the curve and detail bindings.
+// right after its creation, and freed in the reverse order. The colour binding joins here, in
+// its place between the red-eye and detail bindings.
 #include "app/FormMain.h"
 #include "bindings/CurveBinding.h"
 #include "bindings/DetailBinding.h"
 #include "bindings/DevelopBinding.h"
 #include "bindings/GeometryBinding.h"
+#include "bindings/MaskBinding.h"
+#include "bindings/RetouchBinding.h"
 #include "controls/DevelopPanel.h"
 
 void TFormMain::CreateBindings() {
@@ -20,6 +22,17 @@ void TFormMain::CreateBindings() {
   fCurveBinding = std::make_unique<TCurveBinding>(fDevelop);
   fCurveBinding->OnEdited = [this] { EditsEdited(); };
   fCurveBinding->OnLookChanged = [this] { LookChanged(lsBinding); };
+
+  fMaskBinding = std::make_unique<TMaskBinding>(fDevelop);
+  fMaskBinding->OnEdited = [this] { EditsEdited(); };
+  fMaskBinding->OnLookChanged = [this] { LookChanged(lsBinding); };
+  fMaskBinding->OnMessage = [this](const QString& key) { SetStatusKey(key); };
+  fMaskBinding->SetViewer(fViewer);
+
+  fRetouchBinding = std::make_unique<TRetouchBinding>(fDevelop);
+  fRetouchBinding->OnEdited = [this] { EditsEdited(); };
+  fRetouchBinding->OnLookChanged = [this] { LookChanged(lsBinding); };
+  fRetouchBinding->SetViewer(fViewer);
 
   fDetailBinding = std::make_unique<TDetailBinding>(fDevelop);
   fDetailBinding->OnEdited = [this] { EditsEdited(); };
@@ -50,6 +63,8 @@ void TFormMain::FreeBindings() {
     fViewer->OnCropEnd = nullptr;
   }
   fDetailBinding.reset();
+  fRetouchBinding.reset();
+  fMaskBinding.reset();
   fCurveBinding.reset();
   fGeoBinding.reset();
   fBinding.reset();
@@ -59,9 +74,28 @@ void TFormMain::BindingsApplyLanguage() {
   if (fBinding) fBinding->ApplyLanguage();
   if (fGeoBinding) fGeoBinding->ApplyLanguage();
   if (fCurveBinding) fCurveBinding->ApplyLanguage();
+  if (fMaskBinding) fMaskBinding->ApplyLanguage();
+  if (fRetouchBinding) fRetouchBinding->ApplyLanguage();
   if (fDetailBinding) fDetailBinding->ApplyLanguage();
 }
 
 TEditSession* TFormMain::BoundSession() const {
   return fBinding ? fBinding->Session() : nullptr;
+}
+
+void TFormMain::OverlayMouse(TOverlayMouseKind kind, float x, float y, bool& taken,
+                             Qt::CursorShape& cursor) {
+  if (!fMaskBinding || !fRetouchBinding) return;
+  if (fDevelop->Tab() == dtRetouch)
+    fRetouchBinding->ViewerMouse(kind, x, y, taken, cursor);
+  else
+    fMaskBinding->ViewerMouse(kind, x, y, taken, cursor);
+}
+
+void TFormMain::OverlayPaint(QPainter& painter) {
+  if (!fMaskBinding || !fRetouchBinding) return;
+  if (fDevelop->Tab() == dtRetouch)
+    fRetouchBinding->ViewerPaint(painter);
+  else
+    fMaskBinding->ViewerPaint(painter);
 }

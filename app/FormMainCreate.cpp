@@ -15,6 +15,8 @@
 #include "bindings/DetailBinding.h"
 #include "bindings/DevelopBinding.h"
 #include "bindings/GeometryBinding.h"
+#include "bindings/MaskBinding.h"
+#include "bindings/RetouchBinding.h"
 #include "controls/ContextMenu.h"
 #include "controls/DevelopPanel.h"
 #include "core/ClockTimer.h"

@@ -23,10 +23,6 @@ void TFormMain::ApplyLook() {}
 
 void TFormMain::ToggleBefore() {}
 
-void TFormMain::OverlayMouse(TOverlayMouseKind, float, float, bool&, Qt::CursorShape&) {}
-
-void TFormMain::OverlayPaint(QPainter&) {}
-
 void TFormMain::SyncWhiteBalance(bool, const TRawMetadata&) {}
 
 void TFormMain::DetailZoom100() {}

@@ -21,15 +21,20 @@
 #include "bindings/DetailBinding.h"
 #include "bindings/DevelopBinding.h"
 #include "bindings/GeometryBinding.h"
+#include "bindings/MaskBinding.h"
+#include "bindings/RetouchBinding.h"
+#include "controls/ChipBar.h"
 #include "controls/DevelopPanel.h"
 #include "controls/KelvoSlider.h"
 #include "core/Clock.h"
 #include "core/TextMeasure.h"
 #include "engine/EditSession.h"
+#include "engine/RedEye.h"
 #include "library/LibraryInfo.h"
 #include "photodata/CatalogManager.h"
 #include "presets/PresetImportCommand.h"
 #include "tests/app/AppTestKit.h"
+#include "tests/photo/ViewerKit.h"
 
 namespace {
 
@@ -457,6 +462,10 @@ TEST_F(FormMainTest, TheBindingsAreMadeOnTheDevelopPanel) {
   ASSERT_NE(window.GeoBinding(), nullptr);
   ASSERT_NE(window.CurveBinding(), nullptr);
   ASSERT_NE(window.DetailBinding(), nullptr);
+  ASSERT_NE(window.MaskBinding(), nullptr);
+  ASSERT_NE(window.RetouchBinding(), nullptr);
+  EXPECT_EQ(window.MaskBinding()->Viewer(), window.Viewer());
+  EXPECT_EQ(window.RetouchBinding()->Viewer(), window.Viewer());
   EXPECT_FALSE(window.Binding()->Sliders().empty());
   EXPECT_EQ(window.Binding()->Sliders().front()->window(), &window);
   EXPECT_EQ(window.CurveBinding()->Editor()->window(), &window);
@@ -466,6 +475,37 @@ TEST_F(FormMainTest, TheBindingsAreMadeOnTheDevelopPanel) {
   EXPECT_TRUE(window.Viewer()->OnOverlayMouse);
   EXPECT_TRUE(window.Viewer()->OnOverlayPaint);
   EXPECT_EQ(window.BoundSession(), nullptr);
+}
+
+// The viewer's overlay goes to the red-eye binding on the Retouch tab and to the mask binding on
+// every other; the subject tool's report reaches the status line.
+TEST_F(FormMainTest, TheOverlayGoesToTheRedEyeBindingOnTheRetouchTabElseToTheMaskBinding) {
+  TFormMain& window = MakeWindow();
+  TImageViewer* viewer = window.Viewer();
+  viewer->resize(600, 400);
+  viewer->SetLinear(FlatLinear(300, 200, 600, 400));
+  TEditSession session(
+      EmptyEditState()->Apply({TEditChange::Json("redeye", RedEyeToJson({{0.5, 0.5, 0.05, 1}}))}));
+  window.MaskBinding()->SetSession(&session);
+  window.RetouchBinding()->SetSession(&session);
+  const QPointF spot = viewer->PictureToLocal(300, 200);
+  const auto press = [&] {
+    bool taken = false;
+    Qt::CursorShape cursor = Qt::ArrowCursor;
+    viewer->OnOverlayMouse(omDown, float(spot.x()), float(spot.y()), taken, cursor);
+    viewer->OnOverlayMouse(omUp, float(spot.x()), float(spot.y()), taken, cursor);
+    return taken;
+  };
+  window.DevelopPanel()->SetTab(dtRetouch);
+  EXPECT_TRUE(press());  // on the spot
+  EXPECT_EQ(window.RetouchBinding()->Selected(), 0);
+  window.DevelopPanel()->SetTab(dtMasks);
+  EXPECT_FALSE(press());  // no mask tool armed
+
+  window.MaskBinding()->Tools()->OnPick(TMaskBinding::ToolSubject);
+  EXPECT_EQ(window.StatusText(), Tr("develop.mask.noSubject"));
+  window.MaskBinding()->SetSession(nullptr);
+  window.RetouchBinding()->SetSession(nullptr);
 }
 
 // Undo and Redo name the step they would take; without a session, or with a read-only one, both
