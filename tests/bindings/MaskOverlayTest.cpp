@@ -154,6 +154,11 @@ TEST_F(MaskOverlay, ANewComponentJoinsTheSelectedMaskInAnAddingModeUnlessItIsFul
       EXPECT_EQ(StepCount(), 0);
       EXPECT_EQ(binding.Armed(), ToolRadial);  // the tool and the mode stay
       EXPECT_EQ(binding.Mode(), row.mode);
+      // A pick takes its press all the same.
+      PickChip(binding.Tools(), ToolLuminosity);
+      EXPECT_TRUE(Click(At(0.6, 0.6)));
+      EXPECT_EQ(StepCount(), 0);
+      EXPECT_EQ(binding.Armed(), ToolLuminosity);
       continue;
     }
     const TMask& mask = row.maskCount > int(row.masks.size()) ? masks.back() : masks.front();
