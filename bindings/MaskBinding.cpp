@@ -78,12 +78,6 @@ QString SignedPercent(double value) {
   return QString::number(qint64(std::nearbyint(value)));
 }
 
-// The edit change that stores the list, or deletes the key for an empty one.
-TEditChange MasksChange(const TMasks& masks) {
-  return masks.empty() ? TEditChange::Delete(MasksEditKey)
-                       : TEditChange::Json(MasksEditKey, MasksToJson(masks));
-}
-
 bool UsesFeather(TMaskKind kind) {
   return kind == mkRadial || kind == mkLuminosity || kind == mkColor;
 }
@@ -255,6 +249,11 @@ void TMaskBinding::SetSession(TEditSession* session) {
   fHoverValid = false;
   fLink.Set(session);
   RefreshControls();
+}
+
+TEditChange TMaskBinding::MasksChange(const TMasks& masks) {
+  return masks.empty() ? TEditChange::Delete(MasksEditKey)
+                       : TEditChange::Json(MasksEditKey, MasksToJson(masks));
 }
 
 int TMaskBinding::SelectedId() const {

@@ -150,6 +150,8 @@ class TMaskBinding {
   };
 
   // Panel side.
+  // The edit change that stores the list, or deletes the key for an empty one.
+  static TEditChange MasksChange(const TMasks& masks);
   void BuildControls();
   void AddSlider(TKelvoSlider*& slider, int sectionIndex, const char* name, int tag, double min,
                  double max, double defaultValue, double step, int decimals, float gap);
@@ -188,6 +190,12 @@ class TMaskBinding {
   std::vector<THandle> HandlesOf(int maskIndex) const;
   int HandleAt(const std::vector<THandle>& handles, double x, double y) const;
   bool PlaceComponent(TMasks& list, TMaskComponent component, TPlacement& placement) const;
+  // Empties the drag and starts one of the kind on the list.
+  void StartDrag(TDragKind kind, int maskId, int comp, double sx, double sy, QPointF local,
+                 TMasks masks);
+  // Opens the drag's step and shows its list with the new stroke or component, whose mask becomes
+  // the target.
+  void ShowNewComponent(const TPlacement& placement);
   void BeginCreate(double sx, double sy, QPointF local);
   void BeginHandleDrag(const THandle& handle, double sx, double sy, QPointF local);
   void BeginBrush(double sx, double sy, QPointF local);

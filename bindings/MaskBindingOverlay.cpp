@@ -11,7 +11,6 @@
 #include "core/ThemeTokens.h"
 #include "engine/ColorGrade.h"
 #include "engine/ColorMath.h"
-#include "engine/MasksJson.h"
 #include "engine/SubjectDetection.h"
 
 namespace {
@@ -40,13 +39,6 @@ constexpr double ColorPickMinSat = 0.12;
 // The sampled window reaches this far from the centre pixel.
 constexpr int SampleReach = 2;
 constexpr double SqrtThreeHalves = 0.8660254;
-
-const QString MasksEditKey = QLatin1String(MasksKey);
-
-TEditChange MasksChange(const TMasks& masks) {
-  return masks.empty() ? TEditChange::Delete(MasksEditKey)
-                       : TEditChange::Json(MasksEditKey, MasksToJson(masks));
-}
 
 double Distance(QPointF a, QPointF b) {
   return std::hypot(a.x() - b.x(), a.y() - b.y());
@@ -229,6 +221,25 @@ void TMaskBinding::TargetMask(int maskId, int comp) {
   fCompIndex = comp;
 }
 
+void TMaskBinding::StartDrag(TDragKind kind, int maskId, int comp, double sx, double sy,
+                             QPointF local, TMasks masks) {
+  fDrag = TDrag();
+  fDrag.Kind = kind;
+  fDrag.MaskId = maskId;
+  fDrag.Comp = comp;
+  fDrag.StartX = sx;
+  fDrag.StartY = sy;
+  fDrag.StartLocal = local;
+  fDrag.LastLocal = local;
+  fDrag.Masks = std::move(masks);
+}
+
+void TMaskBinding::ShowNewComponent(const TPlacement& placement) {
+  Session()->BeginGesture(placement.LabelKey, {}, MasksFocus);
+  Session()->UpdateGesture({MasksChange(fDrag.Masks)});
+  TargetMask(placement.MaskId, placement.Comp);
+}
+
 void TMaskBinding::BeginCreate(double sx, double sy, QPointF local) {
   fDrag = TDrag();
   int w = 0, h = 0;
@@ -239,35 +250,17 @@ void TMaskBinding::BeginCreate(double sx, double sy, QPointF local) {
   TMasks list = fMasks;
   TPlacement placement;
   if (!PlaceComponent(list, component, placement)) return;
-  TDrag drag;
-  drag.Kind = mdCreate;
-  drag.MaskId = placement.MaskId;
-  drag.Comp = placement.Comp;
-  drag.StartX = sx;
-  drag.StartY = sy;
-  drag.StartLocal = local;
-  drag.Original = *ComponentIn(list, placement.MaskId, placement.Comp);
-  drag.Tool = fArmed;
-  drag.Masks = list;
-  fDrag = std::move(drag);
-  Session()->BeginGesture(placement.LabelKey, {}, MasksFocus);
-  Session()->UpdateGesture({MasksChange(list)});
-  TargetMask(placement.MaskId, placement.Comp);
+  StartDrag(mdCreate, placement.MaskId, placement.Comp, sx, sy, local, list);
+  fDrag.Original = *ComponentIn(list, placement.MaskId, placement.Comp);
+  fDrag.Tool = fArmed;
+  ShowNewComponent(placement);
 }
 
 void TMaskBinding::BeginHandleDrag(const THandle& handle, double sx, double sy, QPointF local) {
   const TMask& mask = fMasks[size_t(SelectedIndex())];
-  TDrag drag;
-  drag.Kind = mdHandle;
-  drag.MaskId = mask.Id;
-  drag.Comp = handle.Comp;
-  drag.Handle = handle.Kind;
-  drag.StartX = sx;
-  drag.StartY = sy;
-  drag.StartLocal = local;
-  drag.Original = mask.Components[size_t(handle.Comp)];
-  drag.Masks = fMasks;
-  fDrag = std::move(drag);
+  StartDrag(mdHandle, mask.Id, handle.Comp, sx, sy, local, fMasks);
+  fDrag.Handle = handle.Kind;
+  fDrag.Original = mask.Components[size_t(handle.Comp)];
   fCompIndex = handle.Comp;
   Session()->BeginGesture(QStringLiteral("develop.edit.maskShape"), {}, MasksFocus);
 }
@@ -309,20 +302,9 @@ void TMaskBinding::BeginBrush(double sx, double sy, QPointF local) {
     // Erasing needs a brush component to erase from.
     if (stroke.Erase || !PlaceComponent(list, NewBrushComponent(stroke, moAdd), placement)) return;
   }
-  TDrag drag;
-  drag.Kind = mdBrush;
-  drag.MaskId = placement.MaskId;
-  drag.Comp = placement.Comp;
-  drag.StartX = sx;
-  drag.StartY = sy;
-  drag.StartLocal = local;
-  drag.LastLocal = local;
-  drag.StrokeIndex = strokeIndex;
-  drag.Masks = list;
-  fDrag = std::move(drag);
-  Session()->BeginGesture(placement.LabelKey, {}, MasksFocus);
-  Session()->UpdateGesture({MasksChange(list)});
-  TargetMask(placement.MaskId, placement.Comp);
+  StartDrag(mdBrush, placement.MaskId, placement.Comp, sx, sy, local, list);
+  fDrag.StrokeIndex = strokeIndex;
+  ShowNewComponent(placement);
   fBrushMaskId = placement.MaskId;
   fBrushComp = placement.Comp;
 }
