@@ -133,11 +133,8 @@ void TMaskBinding::Disconnect() {
            fTools, fShapes, fBrushOpts, fModes, fView, fList, fActions, fComps, fOps, fCompActions})
     control->OnPick = nullptr;
   for (TKelvoSlider* slider : {fDensity, fFeather, fBrushSize, fBrushFeather, fLumLo, fLumHi,
-                               fColorHue, fColorRange, fColorSat}) {
-    slider->OnBeginDrag = nullptr;
-    slider->OnChange = nullptr;
-    slider->OnEndDrag = nullptr;
-  }
+                               fColorHue, fColorRange, fColorSat})
+    DisconnectSlider(slider);
   fName->removeEventFilter(fNameFilter.get());
 }
 

@@ -53,17 +53,12 @@ TRetouchBinding::~TRetouchBinding() {
   SetViewer(nullptr);
   SetSession(nullptr);
   if (!fPanel) return;
-  TPanelSection* section = fPanel->Section(dtRetouch, SectionId);
-  section->OnReset = nullptr;
-  section->OnEffectChanged = nullptr;
+  DetachSection(fPanel->Section(dtRetouch, SectionId));
   fTool->OnPick = nullptr;
   fRemove->OnPick = nullptr;
   fList->OnPick = nullptr;
-  for (TKelvoSlider* slider : {fSize, fAmount}) {
-    slider->OnBeginDrag = nullptr;
-    slider->OnChange = nullptr;
-    slider->OnEndDrag = nullptr;
-  }
+  DisconnectSlider(fSize);
+  DisconnectSlider(fAmount);
 }
 
 void TRetouchBinding::BuildControls() {

@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include "bindings/DevelopBinding.h"
+#include "bindings/RetouchBinding.h"
 #include "controls/RowList.h"
 #include "engine/MasksJson.h"
 #include "tests/bindings/MaskKit.h"
@@ -398,5 +399,27 @@ TEST_F(MaskBinding, AReadOnlySessionListsTheMasksAndTakesNoEdit) {
   density->SetValue(50);
   density->OnEndDrag();
   EXPECT_EQ(Session()->State()->Text("masks", ""), MasksToJson({sky}));
+  EXPECT_EQ(StepCount(), 0);
+}
+
+TEST_F(MaskBinding, FreedBeforeThePanelTheMaskAndRedEyeBindingsLeaveNoHandlerBehind) {
+  TMaskBinding& binding = Bind(NewSession(MasksState({NewMask(1, Linear())})));
+  Panel()->SetTarget("m1");
+  TChipBar* tools = binding.Tools();
+  QLineEdit* name = binding.NameBox();
+  auto retouch = std::make_unique<TRetouchBinding>(Panel());
+  TChipBar* redEyeTool = retouch->Tool();
+  fBinding.reset();
+  retouch.reset();
+  EXPECT_FALSE(tools->OnPick);
+  EXPECT_FALSE(redEyeTool->OnPick);
+  for (const char* slider : {"maskDensity", "brushSize", "redEyeSize"}) {
+    EXPECT_FALSE(Slider(slider)->OnChange) << slider;
+    EXPECT_FALSE(Slider(slider)->OnEndDrag) << slider;
+  }
+  EXPECT_FALSE(SectionOf(dtRetouch, "redeye")->OnReset);
+  // The name box commits nothing any more.
+  name->setText("Sky");
+  QTest::keyClick(name, Qt::Key_Return);
   EXPECT_EQ(StepCount(), 0);
 }
