@@ -423,3 +423,18 @@ TEST_F(MaskBinding, FreedBeforeThePanelTheMaskAndRedEyeBindingsLeaveNoHandlerBeh
   QTest::keyClick(name, Qt::Key_Return);
   EXPECT_EQ(StepCount(), 0);
 }
+
+TEST_F(MaskBinding, ApplyLanguageRelabelsTheMaskAndRedEyeControls) {
+  TMaskBinding& binding = Bind(NewSession(MasksState({NewMask(1, Linear())})));
+  TRetouchBinding retouch(Panel());
+  retouch.SetSession(Session());
+  TScopedLanguage german(alGerman);
+  binding.ApplyLanguage();
+  retouch.ApplyLanguage();
+  EXPECT_EQ(binding.Tools()->Items()[0].Text, "Linearer Verlauf");
+  EXPECT_EQ(binding.List()->Items(), QStringList({"Maske 1"}));
+  EXPECT_EQ(Slider("maskDensity")->Caption(), "Dichte");
+  EXPECT_EQ(retouch.Tool()->Items()[0].Text, "Rote Augen");
+  EXPECT_EQ(retouch.List()->EmptyText(), "Noch keine Korrekturen");
+  retouch.SetSession(nullptr);
+}
