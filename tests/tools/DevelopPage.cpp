@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "bindings/BindingProtocol.h"
+#include "bindings/ColorBinding.h"
 #include "bindings/CurveBinding.h"
 #include "bindings/DetailBinding.h"
 #include "bindings/DevelopBinding.h"
@@ -25,6 +26,8 @@
 namespace {
 
 constexpr int PanelWidth = 300;
+// The panel while the wide colour-grading view is on.
+constexpr int WidePanelWidth = 560;
 constexpr int PanelHeight = 760;
 constexpr int ViewerWidth = 560;
 constexpr int ViewerHeight = 420;
@@ -92,6 +95,7 @@ class TDevelopDemo : public QWidget {
   ~TDevelopDemo() override {
     fDetail.reset();
     fRetouch.reset();
+    fColor.reset();
     fMask.reset();
     fCurve.reset();
     fGeometry.reset();
@@ -105,6 +109,7 @@ class TDevelopDemo : public QWidget {
     fGeometry = std::make_unique<TGeometryBinding>(fPanel);
     fCurve = std::make_unique<TCurveBinding>(fPanel);
     fMask = std::make_unique<TMaskBinding>(fPanel);
+    fColor = std::make_unique<TColorBinding>(fPanel);
     fRetouch = std::make_unique<TRetouchBinding>(fPanel);
     fDetail = std::make_unique<TDetailBinding>(fPanel);
     fBase->OnEdited = [this] { StepsChanged(); };
@@ -121,6 +126,18 @@ class TDevelopDemo : public QWidget {
     };
     fRetouch->OnEdited = [this] { StepsChanged(); };
     fRetouch->OnLookChanged = [this] { QueueLook(); };
+    fColor->OnEdited = [this] { StepsChanged(); };
+    fColor->OnLookChanged = [this] { QueueLook(); };
+    fPanel->OnExpandedChange = [this](TDevelopPanel*) {
+      // The viewer gives up what the panel takes, as the main window's canvas does.
+      const int extra = fPanel->Expanded() ? WidePanelWidth - PanelWidth : 0;
+      fPanel->setFixedWidth(PanelWidth + extra);
+      fViewer->setFixedWidth(ViewerWidth - extra);
+      fSteps->setMinimumWidth(ViewerWidth - extra);
+      adjustSize();
+      fColor->ExpandedChanged();
+      fLog(fPanel->Expanded() ? QStringLiteral("wide view") : QStringLiteral("compact view"));
+    };
     fDetail->OnEdited = [this] { StepsChanged(); };
     fDetail->OnLookChanged = [this] { QueueLook(); };
     fDetail->OnZoom100 = [this] { fViewer->Zoom100(); };
@@ -149,6 +166,7 @@ class TDevelopDemo : public QWidget {
     fGeometry->SetSession(fSession.get());
     fCurve->SetSession(fSession.get());
     fMask->SetSession(fSession.get());
+    fColor->SetSession(fSession.get());
     fRetouch->SetSession(fSession.get());
     fDetail->SetSession(fSession.get());
 
@@ -272,6 +290,7 @@ class TDevelopDemo : public QWidget {
   std::unique_ptr<TGeometryBinding> fGeometry;
   std::unique_ptr<TCurveBinding> fCurve;
   std::unique_ptr<TMaskBinding> fMask;
+  std::unique_ptr<TColorBinding> fColor;
   std::unique_ptr<TRetouchBinding> fRetouch;
   std::unique_ptr<TDetailBinding> fDetail;
   std::unique_ptr<TPhotoLoader> fLoader;
