@@ -39,6 +39,7 @@ class TCanvasRect;
 class TCatalogDb;
 class TCatalogManager;
 class TClockTimer;
+class TColorBinding;
 class TContextMenu;
 class TCurveBinding;
 class TDetailBinding;
@@ -271,6 +272,7 @@ class TFormMain : public QWidget {
   TGeometryBinding* GeoBinding() const { return fGeoBinding.get(); }
   TCurveBinding* CurveBinding() const { return fCurveBinding.get(); }
   TMaskBinding* MaskBinding() const { return fMaskBinding.get(); }
+  TColorBinding* ColorBinding() const { return fColorBinding.get(); }
   TRetouchBinding* RetouchBinding() const { return fRetouchBinding.get(); }
   TDetailBinding* DetailBinding() const { return fDetailBinding.get(); }
   TEditSessionCache* Sessions() const { return fSessions.get(); }
@@ -372,6 +374,7 @@ class TFormMain : public QWidget {
   std::unique_ptr<TGeometryBinding> fGeoBinding;
   std::unique_ptr<TCurveBinding> fCurveBinding;
   std::unique_ptr<TMaskBinding> fMaskBinding;
+  std::unique_ptr<TColorBinding> fColorBinding;
   std::unique_ptr<TRetouchBinding> fRetouchBinding;
   std::unique_ptr<TDetailBinding> fDetailBinding;
   std::unique_ptr<TEditSessionCache> fSessions;

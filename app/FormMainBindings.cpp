@@ -1,7 +1,7 @@
 // The develop bindings of the main window: made on the develop panel in a fixed order, each wired
-// right after its creation, and freed in the reverse order. The colour binding joins here, in
-// its place between the red-eye and detail bindings.
+// right after its creation, and freed in the reverse order.
 #include "app/FormMain.h"
+#include "bindings/ColorBinding.h"
 #include "bindings/CurveBinding.h"
 #include "bindings/DetailBinding.h"
 #include "bindings/DevelopBinding.h"
@@ -28,6 +28,10 @@ void TFormMain::CreateBindings() {
   fMaskBinding->OnLookChanged = [this] { LookChanged(lsBinding); };
   fMaskBinding->OnMessage = [this](const QString& key) { SetStatusKey(key); };
   fMaskBinding->SetViewer(fViewer);
+
+  fColorBinding = std::make_unique<TColorBinding>(fDevelop);
+  fColorBinding->OnEdited = [this] { EditsEdited(); };
+  fColorBinding->OnLookChanged = [this] { LookChanged(lsBinding); };
 
   fRetouchBinding = std::make_unique<TRetouchBinding>(fDevelop);
   fRetouchBinding->OnEdited = [this] { EditsEdited(); };
@@ -64,6 +68,7 @@ void TFormMain::FreeBindings() {
   }
   fDetailBinding.reset();
   fRetouchBinding.reset();
+  fColorBinding.reset();
   fMaskBinding.reset();
   fCurveBinding.reset();
   fGeoBinding.reset();
@@ -75,6 +80,7 @@ void TFormMain::BindingsApplyLanguage() {
   if (fGeoBinding) fGeoBinding->ApplyLanguage();
   if (fCurveBinding) fCurveBinding->ApplyLanguage();
   if (fMaskBinding) fMaskBinding->ApplyLanguage();
+  if (fColorBinding) fColorBinding->ApplyLanguage();
   if (fRetouchBinding) fRetouchBinding->ApplyLanguage();
   if (fDetailBinding) fDetailBinding->ApplyLanguage();
 }

@@ -11,6 +11,7 @@
 #include "app/CanvasRect.h"
 #include "app/EditSessionCache.h"
 #include "app/FormMain.h"
+#include "bindings/ColorBinding.h"
 #include "bindings/CurveBinding.h"
 #include "bindings/DetailBinding.h"
 #include "bindings/DevelopBinding.h"

@@ -3,6 +3,8 @@
 #include <QAction>
 
 #include "app/FormMain.h"
+#include "bindings/ColorBinding.h"
+#include "controls/DevelopPanel.h"
 #include "engine/EditSession.h"
 
 void TFormMain::SelectEditSession(const QString&) {}
@@ -27,7 +29,10 @@ void TFormMain::SyncWhiteBalance(bool, const TRawMetadata&) {}
 
 void TFormMain::DetailZoom100() {}
 
-void TFormMain::DevelopExpandedChanged() {}
+void TFormMain::DevelopExpandedChanged() {
+  fPanelRight->setFixedWidth(fDevelop->Expanded() ? RightWideWidth : RightWidth);
+  if (fColorBinding) fColorBinding->ExpandedChanged();
+}
 
 void TFormMain::DevelopTabChanged(TDevelopTab) {}
 

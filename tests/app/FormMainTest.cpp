@@ -17,6 +17,7 @@
 #include "app/CanvasRect.h"
 #include "app/FormAbout.h"
 #include "app/StartActions.h"
+#include "bindings/ColorBinding.h"
 #include "bindings/CurveBinding.h"
 #include "bindings/DetailBinding.h"
 #include "bindings/DevelopBinding.h"
@@ -24,6 +25,7 @@
 #include "bindings/MaskBinding.h"
 #include "bindings/RetouchBinding.h"
 #include "controls/ChipBar.h"
+#include "controls/ColorWheel.h"
 #include "controls/DevelopPanel.h"
 #include "controls/KelvoSlider.h"
 #include "core/Clock.h"
@@ -475,6 +477,23 @@ TEST_F(FormMainTest, TheBindingsAreMadeOnTheDevelopPanel) {
   EXPECT_TRUE(window.Viewer()->OnOverlayMouse);
   EXPECT_TRUE(window.Viewer()->OnOverlayPaint);
   EXPECT_EQ(window.BoundSession(), nullptr);
+}
+
+// The wide colour-grading view widens the right panel and shows the colour binding's four wheels;
+// leaving the Color tab narrows it again.
+TEST_F(FormMainTest, TheWideViewWidensTheRightPanel) {
+  TFormMain& window = MakeWindow();
+  ASSERT_NE(window.ColorBinding(), nullptr);
+  auto* right = window.findChild<QWidget*>("PanelRight");
+  ASSERT_NE(right, nullptr);
+  window.DevelopPanel()->SetTab(dtColor);
+  window.DevelopPanel()->SetExpanded(true);
+  EXPECT_EQ(right->width(), 560);
+  EXPECT_FALSE(window.ColorBinding()->Wide()->isHidden());
+  EXPECT_TRUE(window.ColorBinding()->Wheel()->isHidden());
+  window.DevelopPanel()->SetTab(dtBase);
+  EXPECT_EQ(right->width(), 300);
+  EXPECT_TRUE(window.ColorBinding()->Wide()->isHidden());
 }
 
 // The viewer's overlay goes to the red-eye binding on the Retouch tab and to the mask binding on
