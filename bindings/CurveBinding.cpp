@@ -73,7 +73,9 @@ void TCurveBinding::BuildControls() {
 
 void TCurveBinding::ApplyLanguage() {
   fChipsKey = QStringLiteral("*");
-  fReset->SetItems({TChipItem{Tr("develop.curve.resetChannel"), ggRotateLeft, QString()}});
+  TChipItem reset;
+  reset.Text = Tr("develop.curve.resetChannel");
+  fReset->SetItems({reset});
   Refresh();
 }
 

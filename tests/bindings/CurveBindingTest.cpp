@@ -168,12 +168,23 @@ TEST_F(CurveBinding, NudgesMergeIntoOneStepAndARemovalMakesItsOwn) {
   EXPECT_EQ(StoredText("m3.curveR"), Lifted3);
 }
 
-TEST_F(CurveBinding, ChangesOutsideADragAreIgnored) {
-  BindBoth(NewSession());
+TEST_F(CurveBinding, TheEditorKeepsItsOwnPointsDuringADragAndIgnoresChangesOutsideOne) {
+  BindBoth(NewSession(CurvesOf({{"g.curveLuma", Lifted3}})));
+  const QPointF to = PixelOf(0.5, 0.6) + QPointF(0, -7.3);
+  Press(Editor(), PixelOf(0.5, 0.6));
+  Move(Editor(), to, Qt::LeftButton);
+  // The session holds four decimals; the dragged point stays where the pointer put it.
+  const double y = Editor()->PixelToPoint(to).Y;
+  EXPECT_EQ(Editor()->Points()[1].Y, y);
+  EXPECT_NE(CurveFromJson(StoredText("g.curveLuma"))[1].Y, y);
+  Release(Editor(), to);
+  EXPECT_EQ(StepCount(), 1);
+  const QString stored = StoredText("g.curveLuma");
+
   Editor()->SetPoints({Pt(0, 0), Pt(0.5, 0.7), Pt(1, 1)});
   Editor()->OnChange();
-  EXPECT_EQ(StepCount(), 0);
-  EXPECT_EQ(State()->Count(), 0);
+  EXPECT_EQ(StepCount(), 1);
+  EXPECT_EQ(StoredText("g.curveLuma"), stored);
 }
 
 TEST_F(CurveBinding, ResetsDeleteOnlyTheShownCurveOrTheTargetsFive) {
