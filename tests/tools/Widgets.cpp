@@ -1,6 +1,7 @@
 // Developer window that shows the self-painted controls page by page, printing their events on
 // stdout. With --page NAME --grab FILE.png it renders that page offscreen into the file and exits;
-// --click X,Y (repeatable) clicks the window there first, for example to open a popup.
+// --click X,Y (repeatable) clicks the window there first, for example to open a popup; --dialog
+// NAME shows (or grabs) one of the presets' dialogs instead of the pages.
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDeadlineTimer>
@@ -43,6 +44,7 @@ int main(int argc, char** argv) {
   parser.addOption({"catalog", "Catalogue file the library page shows.", "file"});
   parser.addOption({"photo", "RAW file the library and presets pages show.", "file"});
   parser.addOption({"folder", "The folder whose photos the filmstrip page shows.", "dir"});
+  parser.addOption({"dialog", "Show a dialog (editgroups-copy, -sync, -preset).", "name"});
   parser.addOption(
       {"settle", "Run the events this long before grabbing (background loads).", "ms", "0"});
   parser.process(app);
@@ -57,6 +59,22 @@ int main(int argc, char** argv) {
 
   QTextStream out(stdout);
   const TWidgetsLog log = [&out](const QString& line) { out << line << Qt::endl; };
+
+  if (parser.isSet("dialog")) {
+    const std::unique_ptr<QWidget> dialog = MakeWidgetsDialog(parser.value("dialog"));
+    if (!dialog) {
+      std::fprintf(stderr, "kelvo_widgets: no dialog \"%s\"\n", qPrintable(parser.value("dialog")));
+      return 2;
+    }
+    dialog->show();
+    if (!parser.isSet("grab")) return app.exec();
+    QApplication::processEvents();
+    if (!dialog->grab().toImage().save(parser.value("grab"), "PNG")) {
+      std::fprintf(stderr, "kelvo_widgets: cannot write %s\n", qPrintable(parser.value("grab")));
+      return 1;
+    }
+    return 0;
+  }
 
   QTabWidget window;
   window.setWindowTitle("Kelvo widgets");

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QImage;
@@ -45,6 +46,10 @@ TWidgetsOptions& WidgetsOptions();
 // an edit session through the bindings, with the viewer's overlay routed to the mask and red-eye
 // bindings, and with undo and redo.
 QWidget* MakeDevelopPage(const TWidgetsLog& log);
+
+// A dialog of the presets built for --dialog: "editgroups-copy", "editgroups-sync" (over five
+// photos of an empty folder) or "editgroups-preset"; none for another name.
+std::unique_ptr<QWidget> MakeWidgetsDialog(const QString& name);
 
 // Every page, in the order of the window's tabs.
 const std::vector<TWidgetsPage>& WidgetsPages();
