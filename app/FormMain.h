@@ -291,11 +291,11 @@ class TFormMain : public QWidget {
   void BuildMenus();
   QAction* AddMenuItem(QMenu* menu, const char* name, const QKeySequence& shortcut, bool enabled,
                        void (TFormMain::*handler)());
-  // FormCreate steps 14 to 16: each develop binding made on the develop panel and wired, the
-  // viewer's overlay and crop events and the develop panel's events. Bindings still to come are
-  // added here.
+  // The one place where the develop bindings are made on the develop panel, each wired right
+  // after it is made, followed by the viewer's overlay and crop events and the develop panel's
+  // events. Bindings still to come join here in their order.
   void CreateBindings();
-  // FormDestroy step 7: the bindings freed in the reverse order of their creation.
+  // The bindings freed in the reverse order of their creation, before the edit sessions.
   void FreeBindings();
   // ApplyLanguage of each binding that exists, in the order of their creation.
   void BindingsApplyLanguage();

@@ -181,3 +181,21 @@ TEST(ScreenshotTool, PhotographsTheMainWindow) {
   EXPECT_EQ(shot.pixel(620, 300), 0xFF1C1C1Cu);  // the canvas
   EXPECT_TRUE(QFile::exists(folder.File("home/kelvo/settings.json")));
 }
+
+// Until the style gallery exists, "gallery" opens the main window and queues nothing.
+TEST_F(Start, TheGallerySwitchOpensTheMainWindowWithoutActions) {
+  TManualClock clock;
+  bool aboutShown = false, started = false;
+  TFormAbout::ExecuteHook = [&aboutShown](TFormAbout&) { aboutShown = true; };
+  const int code = RunStart({"-about", "/Gallery"}, [&](TFormMain& window) {
+    started = true;
+    QTimer::singleShot(0, &window, [&clock, &window] {
+      clock.Advance(30000);
+      window.close();
+    });
+  });
+  TFormAbout::ExecuteHook = nullptr;
+  EXPECT_EQ(code, 0);
+  EXPECT_TRUE(started);
+  EXPECT_FALSE(aboutShown);
+}
