@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QImage>
 #include <QPointF>
 #include <QPointer>
@@ -57,6 +58,7 @@ class TRetouchBinding;
 class TLibraryInfo;
 class TMetadataLoader;
 class TPhotoCache;
+class TPhotoCacheEntry;
 class TPhotoLoader;
 class TPhotoMetadata;
 class TPresetPanel;
@@ -159,6 +161,14 @@ class TFormMain : public QWidget {
   void ViewerNeedFullSize();
   void RequestMetadata(const QString& path);
   void MetadataResult(const QString& path, const TPhotoMetadata& metadata);
+  // Library: the photo with its saved edits; false when it has none or nothing could be shown.
+  bool ShowEditedPreview(TPhotoCacheEntry* entry, bool keepImage);
+  // The stored developed picture of the current photo for the state; false when there is none.
+  bool ShowStoredDevelop(TPhotoCacheEntry* entry, const IEditState& state, bool keepImage);
+  // A bitmap of height rows of width * 4 bytes B, G, R, A; EArgumentError when the data is short.
+  static QImage BgraToBitmap(const QByteArray& data, int width, int height);
+  // A JPEG as stored, not turned by its own orientation tag; null when it cannot be decoded.
+  static QImage JpegToBitmap(const QByteArray& data);
   QString FailureText() const;
   QString PhotoInfoText() const;
   void UpdatePhotoTexts();
@@ -276,6 +286,14 @@ class TFormMain : public QWidget {
   TRetouchBinding* RetouchBinding() const { return fRetouchBinding.get(); }
   TDetailBinding* DetailBinding() const { return fDetailBinding.get(); }
   TEditSessionCache* Sessions() const { return fSessions.get(); }
+  TPhotoLoader* Loader() const { return fLoader.get(); }
+  TPhotoCache* Cache() const { return fCache.get(); }
+  const QString& PhotoPath() const { return fPhotoPath; }
+  TPhotoState PhotoState() const { return fPhotoState; }
+  const QString& EditPath() const { return fEditPath; }
+  const QImage& LibHist() const { return fLibHist; }
+  bool ShowingBefore() const { return fShowBefore; }
+  bool SavePending() const;
   QMenu* MainMenu() const { return fPopupMain; }
   bool ApplyingSettings() const { return fApplyingSettings; }
 
@@ -299,6 +317,10 @@ class TFormMain : public QWidget {
   void FreeBindings();
   // ApplyLanguage of each binding that exists, in the order of their creation.
   void BindingsApplyLanguage();
+  // Every binding exists: the last one made is there.
+  bool BindingsMade() const;
+  // The session (none included) handed to each binding in the order of their creation.
+  void BindingsSetSession(TEditSession* session);
 
   TAppSettings& fSettings;
 
@@ -383,8 +405,13 @@ class TFormMain : public QWidget {
   TEditGroups fSyncGroups;
   TPhotoFilter fSyncFilter;
   bool fShowBefore = false;
-  quint64 fBeforeTick = 0;
+  qint64 fBeforeTick = 0;
+  bool fBeforeSwitched = false;  // the first switch is never a bounce, whatever the clock reads
   std::unique_ptr<TClockTimer> fSaveTimer;
+  // The last failed save of the bound edits and its photo, cleared by a save that succeeds; the
+  // status line goes with the window, so the shut-down reports it.
+  QString fEditsFailure;
+  QString fEditsFailurePath;
   std::unique_ptr<TMetadataLoader> fMetaLoader;
   QString fMetaPath;
   QString fMarksPath;

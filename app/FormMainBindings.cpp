@@ -89,6 +89,20 @@ TEditSession* TFormMain::BoundSession() const {
   return fBinding ? fBinding->Session() : nullptr;
 }
 
+bool TFormMain::BindingsMade() const {
+  return fDetailBinding != nullptr;
+}
+
+void TFormMain::BindingsSetSession(TEditSession* session) {
+  fBinding->SetSession(session);
+  fGeoBinding->SetSession(session);
+  fCurveBinding->SetSession(session);
+  fMaskBinding->SetSession(session);
+  fColorBinding->SetSession(session);
+  fRetouchBinding->SetSession(session);
+  fDetailBinding->SetSession(session);
+}
+
 void TFormMain::OverlayMouse(TOverlayMouseKind kind, float x, float y, bool& taken,
                              Qt::CursorShape& cursor) {
   if (!fMaskBinding || !fRetouchBinding) return;

@@ -1,40 +1,121 @@
-// Edit sessions, autosave, the look and the undo menu. The handlers are wired to the bindings, the
-// viewer, the develop panel and the timers; the edit flow itself is still to come.
+// The edit session of the photo on screen: bound to the develop bindings in Develop, saved to the
+// photo's sidecar half a second after the last change, its developed picture kept in step with
+// the saved edits, and the Undo and Redo items.
 #include <QAction>
+#include <QFileInfo>
 
+#include "app/EditSessionCache.h"
 #include "app/FormMain.h"
-#include "bindings/ColorBinding.h"
-#include "controls/DevelopPanel.h"
+#include "bindings/DevelopBinding.h"
+#include "core/ClockTimer.h"
+#include "core/KelvoError.h"
 #include "engine/EditSession.h"
+#include "library/Filmstrip.h"
+#include "photo/DevelopedCache.h"
+#include "photo/PhotoCache.h"
+#include "photo/ShotWhiteBalance.h"
+#include "photodata/DopFile.h"
 
-void TFormMain::SelectEditSession(const QString&) {}
+namespace {
 
-void TFormMain::FlushEdits() {}
-
-void TFormMain::StoreDeveloped(const QString&, bool) {}
-
-void TFormMain::DevelopedStored(const QString&, bool) {}
-
-void TFormMain::EditsEdited() {}
-
-void TFormMain::SaveTimerTick() {}
-
-void TFormMain::LookChanged(TLookSender) {}
-
-void TFormMain::ApplyLook() {}
-
-void TFormMain::ToggleBefore() {}
-
-void TFormMain::SyncWhiteBalance(bool, const TRawMetadata&) {}
-
-void TFormMain::DetailZoom100() {}
-
-void TFormMain::DevelopExpandedChanged() {
-  fPanelRight->setFixedWidth(fDevelop->Expanded() ? RightWideWidth : RightWidth);
-  if (fColorBinding) fColorBinding->ExpandedChanged();
+QString MessageOf(const std::exception& error) {
+  if (const auto* own = dynamic_cast<const EKelvoError*>(&error)) return own->Message();
+  return QString::fromLocal8Bit(error.what());
 }
 
-void TFormMain::DevelopTabChanged(TDevelopTab) {}
+}  // namespace
+
+void TFormMain::SelectEditSession(const QString& path) {
+  if (!fBinding) return;
+  FlushEdits();
+  fShowBefore = false;
+  TEditSession* session = nullptr;
+  if (WantsDevelop() && !path.isEmpty()) {
+    session = fSessions->Find(path);
+    if (!session) {
+      IEditState state;
+      TDopLoad load = dlNoFile;
+      try {
+        load = LoadDopEdit(path, state);
+      } catch (const std::exception&) {
+        state = nullptr;  // an unreadable sidecar gives an editable, empty session
+        load = dlNoFile;
+      }
+      auto made =
+          std::make_unique<TEditSession>(state ? state : EmptyEditState(), DefaultMaxEditSteps);
+      // A sidecar of a newer format is never written.
+      made->SetReadOnly(load == dlTooNew);
+      session = made.get();
+      fSessions->Add(path, made.release());
+    }
+  }
+  fEditPath = session ? path : QString();
+  fSessions->SetBound(session);
+  BindingsSetSession(session);
+  UpdateUndoMenu();
+}
+
+bool TFormMain::SavePending() const {
+  return fSaveTimer && fSaveTimer->IsActive();
+}
+
+void TFormMain::FlushEdits() {
+  if (fSaveTimer) fSaveTimer->Stop();
+  if (fEditPath.isEmpty() || !fSessions) return;
+  TEditSession* session = fSessions->Find(fEditPath);
+  if (!session || !session->Modified() || session->ReadOnly()) return;
+  try {
+    SaveDopEdit(fEditPath, session->State());
+    session->MarkSaved();
+    StoreDeveloped(fEditPath, false);
+    fEditsFailure.clear();
+  } catch (const std::exception& error) {
+    // The session stays modified, so the next flush tries again.
+    const QString message = MessageOf(error);
+    fEditsFailure = TrFmt(QStringLiteral("develop.saveFailed"), {message});
+    fEditsFailurePath = fEditPath;
+    SetStatusArg(QStringLiteral("develop.saveFailed"), message);
+  }
+}
+
+void TFormMain::StoreDeveloped(const QString& path, bool missingOnly) {
+  if (!fDevelopedStore || path.isEmpty()) return;
+  try {
+    IEditState state;
+    LoadDopEdit(path, state);
+    if (!state || state->IsEmpty()) {
+      if (missingOnly) return;
+      DropDeveloped(path);
+      if (fStrip) fStrip->RefreshThumbnail(path);
+      return;
+    }
+    const QString fileName = DevelopedFileName(path, state);
+    if (fileName.isEmpty()) return;
+    if (missingOnly && QFileInfo::exists(fileName)) return;
+    TPhotoCacheEntry* entry = fCache ? fCache->Find(path) : nullptr;
+    if (!entry || !entry->Linear()) {
+      if (!missingOnly && fStrip) fStrip->RefreshThumbnail(path);
+      return;
+    }
+    fDevelopedStore->Store(path, state, entry->Linear(), ShotWhiteBalance(entry->Meta));
+  } catch (const std::exception&) {
+    // The thumbnail shows what exists.
+    if (!missingOnly && fStrip) fStrip->RefreshThumbnail(path);
+  }
+}
+
+void TFormMain::DevelopedStored(const QString& path, bool) {
+  if (fStrip) fStrip->RefreshThumbnail(path);
+}
+
+void TFormMain::EditsEdited() {
+  fSaveTimer->Start();
+  UpdateUndoMenu();
+}
+
+void TFormMain::SaveTimerTick() {
+  FlushEdits();
+}
 
 QString TFormMain::StepText(const QString& key, const QStringList& args) {
   const QString text = Tr(key);
@@ -58,9 +139,9 @@ void TFormMain::UpdateUndoMenu() {
 }
 
 void TFormMain::MenuUndoClick() {
-  ShowNotImplemented(QStringLiteral("menu.undo"));
+  if (TEditSession* session = BoundSession()) session->Undo();
 }
 
 void TFormMain::MenuRedoClick() {
-  ShowNotImplemented(QStringLiteral("menu.redo"));
+  if (TEditSession* session = BoundSession()) session->Redo();
 }

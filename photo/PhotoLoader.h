@@ -33,6 +33,8 @@ class TPhotoLoader {
   // Read when the thread starts, at the first Load; later changes have no effect.
   int DevelopDelayMs() const { return fDevelopDelayMs; }
   void SetDevelopDelayMs(int ms) { fDevelopDelayMs = ms; }
+  // For tests of an owner that makes its own loader; read at the first Load as the delay is.
+  void SetStepHook(TPhotoStepHook hook) { fHook = std::move(hook); }
 
  private:
   std::shared_ptr<TLoaderLink> fLink;

@@ -97,7 +97,7 @@ TEST_F(FormMainTest, TheLayoutIsBuiltWithItsNames) {
       {"ToolBarTop", 1280, 40},     {"LabelTitle", 120, 40},        {"ButtonMenu", 40, 40},
       {"ModeLibrary", 0, 40},       {"ModeDevelop", 0, 40},         {"ModeLab", 0, 40},
       {"PanelBottom", 1280, 0},     {"StatusBarBottom", 1280, 22},  {"LabelStatus", 0, 0},
-      {"LabelPhotoInfo", 272, 0},   {"PanelFilmstrip", 1280, 0},    {"ToolBarFilmstrip", 1280, 36},
+      {"LabelPhotoInfo", 20, 0},    {"PanelFilmstrip", 1280, 0},    {"ToolBarFilmstrip", 1280, 36},
       {"LabelFolder", 0, 0},        {"TrackThumb", 120, 22},        {"PanelLeft", 260, 0},
       {"PanelLibrary", 260, 0},     {"ToolBarCatalog", 260, 36},    {"ButtonCatalogMenu", 28, 26},
       {"ButtonCatalogNew", 28, 26}, {"ComboCatalog", 0, 26},        {"ToolBarFolders", 260, 36},
@@ -562,7 +562,7 @@ TEST_F(FormMainTest, TheUndoMenuFollowsTheBoundSession) {
 TEST_F(FormMainTest, ThePhotoLineIsTrimmedAtTheTrailingEdge) {
   MakeWindow();
   auto* label = Find<QLabel>("LabelPhotoInfo");
-  label->resize(272, 22);
+  label->setFixedSize(272, 22);
   label->setText("6000 × 4000");
   const QImage shortLine = RenderWidget(label);
   const QRect shortInk = InkBounds(shortLine);
