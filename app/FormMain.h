@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 
+#include "app/CaptionButton.h"
 #include "core/AppTypes.h"
 #include "core/Localizer.h"
 #include "engine/DevelopTypes.h"
@@ -63,6 +64,7 @@ class TPhotoLoader;
 class TPhotoMetadata;
 class TPresetPanel;
 class TTextTabs;
+class TWindowChrome;
 struct TPreset;
 struct TPresetImportHost;
 
@@ -144,9 +146,16 @@ class TFormMain : public QWidget {
   void GpuNotice(TGpuNotice notice);
   void ShowGpuNotice(TGpuNotice notice);
   QString GpuPreferenceInfo();
+  // The canvas colour of a value of "image.background": mid, black, or dark for any other.
+  static quint32 BackgroundColor(qint32 choice);
+  // Makes the GPU renderer when it is first wanted; tests and tools set its options or stand in a
+  // renderer of their own. Unset: a renderer with the default options.
+  static std::function<std::unique_ptr<TGpuRenderer>()> MakeGpu;
 
   // --- Title bar ---
   void SetupWindowChrome();
+  // One caption button at the right end of the top bar, the buttons in their order.
+  TCaptionButton* AddCaptionButton(TCaptionGlyph glyph, void (TFormMain::*handler)(), int order);
   int ChromeHitTest(QPointF point);
   void ChromeStateChanged();
   void ChromeMaxButton(bool hot, bool pressed);
@@ -295,6 +304,9 @@ class TFormMain : public QWidget {
   bool ShowingBefore() const { return fShowBefore; }
   bool SavePending() const;
   QMenu* MainMenu() const { return fPopupMain; }
+  TGpuRenderer* Gpu() const { return fGpu.get(); }
+  TPhotoCache* Cache() const { return fCache.get(); }
+  TWindowChrome* Chrome() const { return fChrome.get(); }
   bool ApplyingSettings() const { return fApplyingSettings; }
 
  protected:
@@ -429,6 +441,10 @@ class TFormMain : public QWidget {
   // The one queued look application; stopped first at shut-down.
   std::unique_ptr<TClockTimer> fLookTimer;
   std::unique_ptr<TPresetImportHost> fImportHost;
+  std::unique_ptr<TWindowChrome> fChrome;
+  TCaptionButton* fButtonMinimize = nullptr;
+  TCaptionButton* fButtonMaximize = nullptr;
+  TCaptionButton* fButtonClose = nullptr;
   TListenerToken fLanguageToken = 0;
   bool fLanguageListening = false;
   bool fDestroyed = false;

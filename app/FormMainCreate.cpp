@@ -11,6 +11,7 @@
 #include "app/CanvasRect.h"
 #include "app/EditSessionCache.h"
 #include "app/FormMain.h"
+#include "app/WindowChrome.h"
 #include "bindings/ColorBinding.h"
 #include "bindings/CurveBinding.h"
 #include "bindings/DetailBinding.h"
@@ -213,6 +214,7 @@ void TFormMain::FormDestroy() {
   FreeBindings();
   fSessions.reset();
   FlushMarks();
+  fChrome.reset();
 
   if (fLanguageListening) Localizer().RemoveListener(fLanguageToken);
   fLanguageListening = false;

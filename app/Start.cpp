@@ -5,6 +5,7 @@
 
 #include "app/CommandLine.h"
 #include "app/FormMain.h"
+#include "app/FormStyleGallery.h"
 #include "app/KelvoApplication.h"
 #include "app/StartActions.h"
 #include "core/AppLocalization.h"
@@ -37,15 +38,19 @@ int StartKelvo(int& argc, char** argv, const TStartHooks& hooks) {
   const QStringList parameters = Parameters(argc, argv);
 
   std::unique_ptr<TFormMain> window;
+  std::unique_ptr<TFormStyleGallery> gallery;
   auto actions = std::make_unique<TStartActions>();
   try {
     ApplyTheme();
     QApplication::setFont(DefaultFont(DefaultFontSize));
     InitLocalization(Localizer(), AppSettings(), parameters, SystemLanguageCode());
-    // The style gallery is not there yet: "gallery" opens the main window without actions.
     const TCommandLine line = ParseCommandLine(parameters);
-    window = std::make_unique<TFormMain>(AppSettings());
-    actions->Queue(line.Actions);
+    if (line.Gallery) {
+      gallery = std::make_unique<TFormStyleGallery>(parameters);
+    } else {
+      window = std::make_unique<TFormMain>(AppSettings());
+      actions->Queue(line.Actions);
+    }
   } catch (const EKelvoError& error) {
     FormMain = nullptr;
     ReportFailure(error.Message());
@@ -56,6 +61,13 @@ int StartKelvo(int& argc, char** argv, const TStartHooks& hooks) {
     return 1;
   }
 
+  if (gallery) {
+    gallery->show();
+    if (hooks.GalleryStarted) hooks.GalleryStarted(*gallery);
+    const int code = QApplication::exec();
+    gallery.reset();
+    return code;
+  }
   window->show();
   if (hooks.Started) hooks.Started(*window);
   const int code = QApplication::exec();

@@ -19,7 +19,8 @@
 // LastError. It is used from one thread (the main thread); each call that touches GL makes the
 // renderer's own context current first, so several renderers live side by side.
 //
-// Ready and Render are virtual so that tests can stand in a renderer that draws or declines.
+// Ready, Render and LastReason are virtual so that tests can stand in a renderer that draws or
+// declines, for any reason.
 
 // The device went away and a retry is pending; it was made again; the renderer gave up.
 enum TGpuNotice { gnLost, gnRecovered, gnFailed };
@@ -77,7 +78,7 @@ class TGpuRenderer {
   const QString& LastError() const;
   // GL_RENDERER of the device, kept until the next device is made.
   const QString& AdapterName() const;
-  TGpuReason LastReason() const;
+  virtual TGpuReason LastReason() const;
   // 0 the most powerful device, 1 the one that saves power; used at the next device creation.
   int Preference() const;
   void SetPreference(int preference);

@@ -16,6 +16,7 @@
 
 #include "app/CanvasRect.h"
 #include "app/FormAbout.h"
+#include "app/FormPreferences.h"
 #include "app/StartActions.h"
 #include "bindings/ColorBinding.h"
 #include "bindings/CurveBinding.h"
@@ -114,8 +115,12 @@ TEST_F(FormMainTest, TheLayoutIsBuiltWithItsNames) {
       EXPECT_EQ(control->height(), c.Height) << c.Name;
     }
   }
-  // Right to left along the top bar: the menu button 8 from the edge, the mode buttons before it.
-  EXPECT_EQ(Find("ButtonMenu")->geometry().right(), 1280 - 8 - 1);
+  // Right to left along the top bar: the caption buttons at the edge, the menu button 8 before
+  // them, the mode buttons before it.
+  const char* captions[] = {"ButtonMinimize", "ButtonMaximize", "ButtonClose"};
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(Find(captions[i])->geometry(), QRect(1280 - (3 - i) * 46, 0, 46, 40)) << captions[i];
+  EXPECT_EQ(Find("ButtonMenu")->geometry().right(), 1280 - 3 * 46 - 8 - 1);
   EXPECT_EQ(Find("ModeLab")->geometry().right() + 1 + 8, Find("ButtonMenu")->x());
   EXPECT_EQ(Find("ModeDevelop")->geometry().right() + 1, Find("ModeLab")->x());
   EXPECT_EQ(Find("LabelTitle")->x(), 16);
@@ -414,19 +419,24 @@ TEST_F(FormMainTest, QueuedActionsRunAfterTheirDelaysInOrder) {
   TManualClock clock;
   TFormMain& window = MakeWindow();
   QStringList seen;
-  TFormAbout::ExecuteHook = [&](TFormAbout&) { seen << "about after " + window.StatusText(); };
+  TFormAbout::ExecuteHook = [&](TFormAbout&) { seen << "about"; };
+  TFormPreferences::ExecuteHook = [&](TFormPreferences&) {
+    seen << "preferences";
+    return false;
+  };
   TStartActions actions;
   actions.Queue(ParseCommandLine({"-about", "-prefs", "-export"}).Actions);
   clock.Advance(1499);
   EXPECT_TRUE(seen.isEmpty());
   EXPECT_EQ(window.StatusText(), Library);
   clock.Advance(1);
-  EXPECT_EQ(seen, QStringList{"about after Preferences… – not implemented yet"});
+  EXPECT_EQ(seen, QStringList({"preferences", "about"}));
   clock.Advance(4499);
-  EXPECT_EQ(window.StatusText(), "Preferences… – not implemented yet");
+  EXPECT_EQ(window.StatusText(), Library);
   clock.Advance(1);
   EXPECT_EQ(window.StatusText(), "Export… – not implemented yet");
   TFormAbout::ExecuteHook = nullptr;
+  TFormPreferences::ExecuteHook = nullptr;
 }
 
 // The preset import's button asks for files and imports them with one report; a cancel does

@@ -1,8 +1,10 @@
 // Starts the program as main() does and photographs its window from the screen, so open menus and
 // dialogs are in the picture; run under a display (tests/tools/screenshot runs it under Xvfb).
-//   kelvo_shot OUT.png [--module library|develop|lab] [--menu] [--wait MS] [-- PROGRAM ARGS]
+//   kelvo_shot OUT.png [--module library|develop|lab] [--menu] [--maximized] [--wait MS]
+//              [-- PROGRAM ARGS]
 // After MS, once nothing has painted for 500 ms, it grabs the window's screen area with the menus
-// and dialogs open over it, then closes them with Escape and the window as a person would.
+// and dialogs open over it, then closes them with Escape and the window as a person would. The
+// window is the main window or, with the program's switch -gallery, the style gallery.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
@@ -17,6 +19,7 @@
 #include <vector>
 
 #include "app/FormMain.h"
+#include "app/FormStyleGallery.h"
 #include "app/Start.h"
 
 namespace {
@@ -28,6 +31,7 @@ struct TShotOptions {
   QString Out;
   int Module = -1;
   bool Menu = false;
+  bool Maximized = false;
   int WaitMs = 0;
 };
 
@@ -57,7 +61,7 @@ void PressEscape(QWidget* widget) {
 }
 
 // Closes menus and dialogs from the top down, then the window.
-void CloseAll(TFormMain& window) {
+void CloseAll(QWidget& window) {
   for (int guard = 0; guard < 16; ++guard) {
     QWidget* top = QApplication::activePopupWidget();
     if (!top) top = QApplication::activeModalWidget();
@@ -70,7 +74,7 @@ void CloseAll(TFormMain& window) {
 }
 
 // The window's screen area, grown to hold the menus and dialogs open over it.
-bool Grab(const TFormMain& window, const QString& out) {
+bool Grab(const QWidget& window, const QString& out) {
   QScreen* screen = window.screen();
   if (!screen) return false;
   QRect area = window.frameGeometry();
@@ -85,8 +89,8 @@ bool Grab(const TFormMain& window, const QString& out) {
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: kelvo_shot OUT.png [--module library|develop|lab] [--menu] [--wait MS] "
-               "[-- ARGS]\n");
+               "usage: kelvo_shot OUT.png [--module library|develop|lab] [--menu] [--maximized] "
+               "[--wait MS] [-- ARGS]\n");
   return 2;
 }
 
@@ -100,6 +104,8 @@ int main(int argc, char** argv) {
     const QString arg = QString::fromLocal8Bit(argv[i]);
     if (arg == "--menu") {
       options.Menu = true;
+    } else if (arg == "--maximized") {
+      options.Maximized = true;
     } else if (arg == "--module" && i + 1 < argc) {
       const QString name = QString::fromLocal8Bit(argv[++i]);
       options.Module = name == "library"   ? amLibrary
@@ -123,15 +129,14 @@ int main(int argc, char** argv) {
 
   TPaintWatch watch;
   bool saved = false;
-  TStartHooks hooks;
-  hooks.Started = [&](TFormMain& window) {
+  // Waits, then grabs once the program has been quiet for a while, and closes everything.
+  const auto shoot = [&](QWidget& window) {
     qApp->installEventFilter(&watch);
-    if (options.Module >= 0) window.ModeButton(TAppModule(options.Module))->click();
-    if (options.Menu)
-      QTimer::singleShot(0, &window, [&window] {
-        if (auto* button = window.findChild<QAbstractButton*>(QStringLiteral("ButtonMenu")))
-          button->click();
-      });
+    if (options.Maximized) {
+      window.showMaximized();
+      // Xvfb runs no window manager, which is what sizes a maximized window to the screen.
+      if (const QScreen* screen = window.screen()) window.setGeometry(screen->availableGeometry());
+    }
     QTimer::singleShot(options.WaitMs, &window, [&] {
       auto* poll = new QTimer(&window);
       QObject::connect(poll, &QTimer::timeout, &window, [&, poll] {
@@ -145,6 +150,17 @@ int main(int argc, char** argv) {
       poll->start(PollMs);
     });
   };
+  TStartHooks hooks;
+  hooks.Started = [&](TFormMain& window) {
+    if (options.Module >= 0) window.ModeButton(TAppModule(options.Module))->click();
+    if (options.Menu)
+      QTimer::singleShot(0, &window, [&window] {
+        if (auto* button = window.findChild<QAbstractButton*>(QStringLiteral("ButtonMenu")))
+          button->click();
+      });
+    shoot(window);
+  };
+  hooks.GalleryStarted = [&](TFormStyleGallery& gallery) { shoot(gallery); };
   const int code = StartKelvo(programArgc, programArgs.data(), hooks);
   if (code != 0) return code;
   return saved ? 0 : 1;
