@@ -305,7 +305,6 @@ class TFormMain : public QWidget {
   bool SavePending() const;
   QMenu* MainMenu() const { return fPopupMain; }
   TGpuRenderer* Gpu() const { return fGpu.get(); }
-  TPhotoCache* Cache() const { return fCache.get(); }
   TWindowChrome* Chrome() const { return fChrome.get(); }
   bool ApplyingSettings() const { return fApplyingSettings; }
 

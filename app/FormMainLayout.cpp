@@ -20,6 +20,7 @@
 #include "app/CanvasRect.h"
 #include "app/FormMain.h"
 #include "app/MenuButton.h"
+#include "app/PanelWidget.h"
 #include "app/TrimmedLabel.h"
 #include "core/Theme.h"
 #include "core/ThemeTokens.h"
@@ -45,13 +46,6 @@ constexpr const char* FormStyle =
     " #PanelFilmstrip { background-color: @ColorPanel; }"
     " #ToolBarTop, #StatusBarBottom { background-color: @ColorWindow; }"
     " #ToolBarCatalog QPushButton, #ToolBarFolders QPushButton { padding: 0; min-height: 0; }";
-
-QWidget* NewPanel(QWidget* parent, const char* name) {
-  auto* panel = new QWidget(parent);
-  panel->setObjectName(QLatin1String(name));
-  panel->setAttribute(Qt::WA_StyledBackground);
-  return panel;
-}
 
 QPushButton* NewSmallButton(QWidget* parent, const char* name, const QString& text) {
   auto* button = new QPushButton(text, parent);

@@ -18,6 +18,7 @@
 
 #include "app/CanvasRect.h"
 #include "app/CommandLine.h"
+#include "app/PanelWidget.h"
 #include "controls/DevelopPanel.h"
 #include "controls/KelvoSlider.h"
 #include "controls/KelvoSwitch.h"
@@ -53,13 +54,7 @@ T* Named(T* widget, const char* name) {
   return widget;
 }
 
-QWidget* NewPanel(QWidget* parent, const char* name) {
-  auto* panel = Named(new QWidget(parent), name);
-  panel->setAttribute(Qt::WA_StyledBackground);
-  return panel;
-}
-
-// A fixed-size control with its margins, placed vertically in the middle of its bar.
+// A button of the bars, 26 high; the bar's layout centres it.
 QPushButton* NewButton(QWidget* parent, const char* name, const QString& text, int width) {
   auto* button = Named(new QPushButton(text, parent), name);
   button->setFixedSize(width, 26);

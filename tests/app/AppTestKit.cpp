@@ -1,10 +1,24 @@
 #include "tests/app/AppTestKit.h"
 
 #include <QDir>
+#include <vector>
 
 #include "app/FormMain.h"
+#include "app/Start.h"
 #include "core/FileUtils.h"
 #include "core/Json.h"
+
+int RunProgram(const QStringList& parameters, const TStartHooks& hooks) {
+  std::vector<QByteArray> texts = {QByteArrayLiteral("kelvo")};
+  for (const QString& parameter : parameters)
+    texts.push_back(parameter.toLocal8Bit());
+  std::vector<char*> argv;
+  for (QByteArray& text : texts)
+    argv.push_back(text.data());
+  argv.push_back(nullptr);
+  int argc = int(texts.size());
+  return StartKelvo(argc, argv.data(), hooks);
+}
 
 TScopedHome::TScopedHome()
     : fHad(qEnvironmentVariableIsSet("USERPROFILE")), fOld(qgetenv("USERPROFILE")) {

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 #include "core/Settings.h"
@@ -9,6 +10,10 @@
 #include "tests/support/WidgetKit.h"
 
 class TFormMain;
+struct TStartHooks;
+
+// The program's start routine run with the parameters (after the program's name) and the hooks.
+int RunProgram(const QStringList& parameters, const TStartHooks& hooks);
 
 // A data folder of the test's own: USERPROFILE points to a fresh folder for the scope, so the
 // catalogue folder and every other data file lie there.

@@ -4,22 +4,13 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QCheckBox>
-#include <QComboBox>
-#include <QFile>
 #include <QLabel>
 #include <QProgressBar>
-#include <QTimer>
 
-#include "app/FormMain.h"
-#include "app/FormPreferences.h"
-#include "app/Start.h"
 #include "controls/DevelopPanel.h"
 #include "controls/KelvoSlider.h"
 #include "controls/KelvoSwitch.h"
-#include "core/Clock.h"
 #include "core/Localizer.h"
-#include "core/Settings.h"
 #include "tests/support/WidgetKit.h"
 
 namespace {
@@ -115,45 +106,4 @@ TEST_F(StyleGallery, TheDevelopSwitchesShowALiveDevelopPanel) {
     EXPECT_TRUE(panel->Masks()[1].Name.isEmpty());
     EXPECT_EQ(panel->Target(), c.Target) << name.toStdString();
   }
-}
-
-// The start makes the gallery alone: no main window, no queued action, and the settings file as it
-// was.
-TEST_F(StyleGallery, TheStartOpensTheGalleryInPlaceOfTheMainWindow) {
-  AppSettings().SetLanguageCode("en");
-  AppSettings().Save();
-  QFile file(TAppSettings::DefaultFileName());
-  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-  const QByteArray before = file.readAll();
-  file.close();
-
-  std::vector<QByteArray> texts = {"kelvo", "-gallery", "-develop", "-develop-mask", "-prefs"};
-  std::vector<char*> argv;
-  for (QByteArray& text : texts)
-    argv.push_back(text.data());
-  argv.push_back(nullptr);
-  int argc = int(texts.size());
-  TManualClock clock;
-  bool mainStarted = false, asked = false;
-  QString target;
-  TFormPreferences::ExecuteHook = [&asked](TFormPreferences&) { return asked = true; };
-  TStartHooks hooks;
-  hooks.Started = [&mainStarted](TFormMain&) { mainStarted = true; };
-  hooks.GalleryStarted = [&](TFormStyleGallery& gallery) {
-    target = gallery.DevelopPanel()->Target();
-    EXPECT_EQ(FormMain, nullptr);
-    QTimer::singleShot(0, &gallery, [&] {
-      clock.Advance(6000);
-      gallery.close();
-    });
-  };
-  const int code = StartKelvo(argc, argv.data(), hooks);
-  TFormPreferences::ExecuteHook = nullptr;
-
-  EXPECT_EQ(code, 0);
-  EXPECT_FALSE(mainStarted);
-  EXPECT_FALSE(asked);
-  EXPECT_EQ(target, "m1");
-  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-  EXPECT_EQ(file.readAll(), before);
 }

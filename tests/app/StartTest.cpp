@@ -16,6 +16,8 @@
 
 #include "app/FormAbout.h"
 #include "app/FormMain.h"
+#include "app/FormStyleGallery.h"
+#include "controls/DevelopPanel.h"
 #include "core/Clock.h"
 #include "core/FileUtils.h"
 #include "core/Localizer.h"
@@ -29,17 +31,9 @@ class Start : public TWidgetTest {};
 
 // Runs the start routine with the parameters; the hook sees the window before the loop.
 int RunStart(const QStringList& parameters, std::function<void(TFormMain&)> started) {
-  std::vector<QByteArray> texts = {QByteArrayLiteral("kelvo")};
-  for (const QString& parameter : parameters)
-    texts.push_back(parameter.toLocal8Bit());
-  std::vector<char*> argv;
-  for (QByteArray& text : texts)
-    argv.push_back(text.data());
-  argv.push_back(nullptr);
-  int argc = int(texts.size());
   TStartHooks hooks;
   hooks.Started = std::move(started);
-  return StartKelvo(argc, argv.data(), hooks);
+  return RunProgram(parameters, hooks);
 }
 
 // Every file of a folder with an MD5 of its bytes and its last-write time.
@@ -182,20 +176,35 @@ TEST(ScreenshotTool, PhotographsTheMainWindow) {
   EXPECT_TRUE(QFile::exists(folder.File("home/kelvo/settings.json")));
 }
 
-// Until the style gallery exists, "gallery" opens the main window and queues nothing.
-TEST_F(Start, TheGallerySwitchOpensTheMainWindowWithoutActions) {
+// The gallery stands alone: no main window, no queued action, with its develop panel on the mask
+// the switches ask for, and the settings file as it was.
+TEST_F(Start, TheGallerySwitchOpensTheGalleryAlone) {
+  AppSettings().SetLanguageCode("en");
+  AppSettings().Save();
+  const auto stored = [] {
+    QFile file(TAppSettings::DefaultFileName());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  };
+  const QByteArray before = stored();
   TManualClock clock;
   bool aboutShown = false, started = false;
+  QString target;
   TFormAbout::ExecuteHook = [&aboutShown](TFormAbout&) { aboutShown = true; };
-  const int code = RunStart({"-about", "/Gallery"}, [&](TFormMain& window) {
-    started = true;
-    QTimer::singleShot(0, &window, [&clock, &window] {
+  TStartHooks hooks;
+  hooks.Started = [&started](TFormMain&) { started = true; };
+  hooks.GalleryStarted = [&](TFormStyleGallery& gallery) {
+    target = gallery.DevelopPanel()->Target();
+    EXPECT_EQ(FormMain, nullptr);
+    QTimer::singleShot(0, &gallery, [&clock, &gallery] {
       clock.Advance(30000);
-      window.close();
+      gallery.close();
     });
-  });
+  };
+  const int code = RunProgram({"-about", "/Gallery", "-develop", "-DEVELOP-MASK"}, hooks);
   TFormAbout::ExecuteHook = nullptr;
   EXPECT_EQ(code, 0);
-  EXPECT_TRUE(started);
+  EXPECT_FALSE(started);
   EXPECT_FALSE(aboutShown);
+  EXPECT_EQ(target, "m1");
+  EXPECT_EQ(stored(), before);
 }
