@@ -160,20 +160,35 @@ TEST(Program, RunsOnAnEmptyDataFolder) {
   program.waitForFinished();
 }
 
-// The screenshot tool photographs the program under Xvfb.
-TEST(ScreenshotTool, PhotographsTheMainWindow) {
-  TTempFolder folder;
-  QProcess tool;
-  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  environment.insert("KELVO_BUILD_DIR", KELVO_BUILD);
-  tool.setProcessEnvironment(environment);
-  tool.start(KELVO_SCREENSHOT, {folder.File("shot.png"), "--data", folder.File("home")});
-  ASSERT_TRUE(tool.waitForFinished(60000));
-  ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
-  const QImage shot(folder.File("shot.png"));
-  ASSERT_EQ(shot.size(), QSize(1280, 800));
-  EXPECT_EQ(shot.pixel(620, 300), 0xFF1C1C1Cu);  // the canvas
-  EXPECT_TRUE(QFile::exists(folder.File("home/kelvo/settings.json")));
+// The screenshot tool photographs the program under Xvfb (a screen of 1600 x 1000 without a window
+// manager): the main window as it starts, maximized over the whole screen with its own title bar
+// at the top, and the gallery in its place.
+TEST(ScreenshotTool, PhotographsTheProgram) {
+  const struct {
+    QStringList Options;
+    QSize Size;
+    QPoint Canvas;
+  } cases[] = {
+      {{}, QSize(1280, 800), QPoint(620, 300)},
+      {{"--maximized"}, QSize(1600, 1000), QPoint(700, 400)},
+      {{"--maximized", "--", "-gallery", "-develop"}, QSize(1600, 1000), QPoint(700, 400)}};
+  for (const auto& c : cases) {
+    const std::string name = c.Options.join(' ').toStdString();
+    TTempFolder folder;
+    QProcess tool;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("KELVO_BUILD_DIR", KELVO_BUILD);
+    tool.setProcessEnvironment(environment);
+    tool.start(KELVO_SCREENSHOT,
+               QStringList{folder.File("shot.png"), "--data", folder.File("home")} + c.Options);
+    ASSERT_TRUE(tool.waitForFinished(60000)) << name;
+    ASSERT_EQ(tool.exitCode(), 0) << name << tool.readAllStandardError().toStdString();
+    const QImage shot(folder.File("shot.png"));
+    ASSERT_EQ(shot.size(), c.Size) << name;
+    EXPECT_EQ(shot.pixel(c.Canvas), 0xFF1C1C1Cu) << name;
+    EXPECT_EQ(shot.pixel(c.Size.width() - 1, 1), 0xFF202020u) << name;  // the top bar
+    EXPECT_TRUE(QFile::exists(folder.File("home/kelvo/settings.json"))) << name;
+  }
 }
 
 // The gallery stands alone: no main window, no queued action, with its develop panel on the mask
