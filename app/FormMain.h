@@ -72,6 +72,20 @@ struct TPresetImportHost;
 // the develop panel, or nobody.
 enum TLookSender { lsNone, lsBinding, lsDevelopPanel };
 
+// How a sync went: the photos whose change was written, those whose change could not be written,
+// and the first reason.
+struct TSyncOutcome {
+  qint64 Written = 0;
+  qint64 Failed = 0;
+  QString FirstError;
+};
+
+// The preset store's calls that tests stand in for; each starts as the store's own.
+struct TPresetStoreCalls {
+  std::function<void(const QString& collection)> DeleteCollection;
+};
+TPresetStoreCalls RealPresetStoreCalls();
+
 // The state of the photo on screen.
 enum TPhotoState { phNone, phLoading, phDeveloping, phReady, phNoPreview, phFailed };
 
@@ -94,6 +108,7 @@ class TFormMain : public QWidget {
   static constexpr int RightWideWidth = 560;
   static constexpr int StatusHeight = 22;
   static constexpr int FilmstripBarHeight = 36;
+  static constexpr int LeftTabsHeight = 38;
   static constexpr int SessionRoom = 20;
   static constexpr int MetadataRoom = 300;
   static constexpr int SaveDelayMs = 500;
@@ -258,6 +273,8 @@ class TFormMain : public QWidget {
   void MenuCopyEditsClick();
   void MenuPasteEditsClick();
   void MenuSyncEditsClick();
+  // The sync's work once its targets are chosen: the snapshot applied to each as one step.
+  TSyncOutcome SyncEditsTo(const QStringList& targets, const TEditSnapshot& snapshot);
 
   // --- Preset commands and the left tabs ---
   QString PresetTitle(const TPreset& preset) const;
@@ -276,6 +293,7 @@ class TFormMain : public QWidget {
   void ImportPresetFiles(const QStringList& files);
   // The preset import's view of this window; tests replace its file chooser and report.
   TPresetImportHost& PresetImportHost() { return *fImportHost; }
+  TPresetStoreCalls& PresetStore() { return fPresetStore; }
 
   // --- Read by tests and tools ---
   TAppModule Module() const { return fModule; }
@@ -303,6 +321,10 @@ class TFormMain : public QWidget {
   const QImage& LibHist() const { return fLibHist; }
   bool ShowingBefore() const { return fShowBefore; }
   bool SavePending() const;
+  TTextTabs* LeftTabs() const { return fLeftTabs; }
+  TPresetPanel* Presets() const { return fPresets; }
+  TPresetPanel* Filters() const { return fFilters; }
+  bool PresetPreviewing() const { return fPresetPreviewing; }
   QMenu* MainMenu() const { return fPopupMain; }
   TGpuRenderer* Gpu() const { return fGpu.get(); }
   TWindowChrome* Chrome() const { return fChrome.get(); }
@@ -320,6 +342,14 @@ class TFormMain : public QWidget {
   void BuildMenus();
   QAction* AddMenuItem(QMenu* menu, const char* name, const QKeySequence& shortcut, bool enabled,
                        void (TFormMain::*handler)());
+  // FormCreate step 10: the built-in preset files, the left tabs and the two preset panels.
+  void CreatePresetSide();
+  // A status line naming the preset by its title in the language of the moment.
+  void SetPresetStatus(const QString& key, const TPreset& preset);
+  // The edit-groups dialog for a preset, starting from the groups; false when cancelled.
+  bool AskPresetGroups(TEditGroups& groups);
+  // The current photo's edits of the groups, pending edits saved first.
+  TEditSnapshot PhotoSnapshot(TEditGroups groups);
   // The one place where the develop bindings are made on the develop panel, each wired right
   // after it is made, followed by the viewer's overlay and crop events and the develop panel's
   // events. Bindings still to come join here in their order.
@@ -444,6 +474,7 @@ class TFormMain : public QWidget {
   TCaptionButton* fButtonMinimize = nullptr;
   TCaptionButton* fButtonMaximize = nullptr;
   TCaptionButton* fButtonClose = nullptr;
+  TPresetStoreCalls fPresetStore = RealPresetStoreCalls();
   TListenerToken fLanguageToken = 0;
   bool fLanguageListening = false;
   bool fDestroyed = false;

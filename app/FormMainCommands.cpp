@@ -20,10 +20,6 @@ bool TFormMain::ApplyChangesTo(const QString&, const TEditChanges&, const QStrin
   return false;
 }
 
-void TFormMain::MenuExportClick() {
-  ShowNotImplemented(QStringLiteral("menu.export"));
-}
-
 void TFormMain::MenuCopyEditsClick() {
   ShowNotImplemented(QStringLiteral("menu.copyEdits"));
 }

@@ -121,6 +121,8 @@ void TFormMain::FormCreate() {
   fPanelRight->layout()->addWidget(fDevelop);
   fDevelop->hide();
 
+  CreatePresetSide();
+
   fSessions = std::make_unique<TEditSessionCache>(SessionRoom);
 
   fDevelopedStore = std::make_unique<TDevelopedStore>();

@@ -191,9 +191,9 @@ TEST_F(FormMainTest, ShortCutsRunTheirEnabledItems) {
   window.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
   QTest::keyClick(&window, Qt::Key_E, Qt::ControlModifier);
-  EXPECT_EQ(window.StatusText(), "Export… – not implemented yet");
+  EXPECT_EQ(window.StatusText(), "There are no photos to export");
   QTest::keyClick(&window, Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
-  EXPECT_EQ(window.StatusText(), "Export… – not implemented yet");
+  EXPECT_EQ(window.StatusText(), "There are no photos to export");
   QTest::keyClick(&window, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
   EXPECT_EQ(window.StatusText(), "Sync edits… – not implemented yet");
 }
@@ -434,7 +434,7 @@ TEST_F(FormMainTest, QueuedActionsRunAfterTheirDelaysInOrder) {
   clock.Advance(4499);
   EXPECT_EQ(window.StatusText(), Library);
   clock.Advance(1);
-  EXPECT_EQ(window.StatusText(), "Export… – not implemented yet");
+  EXPECT_EQ(window.StatusText(), "There are no photos to export");
   TFormAbout::ExecuteHook = nullptr;
   TFormPreferences::ExecuteHook = nullptr;
 }

@@ -1,7 +1,10 @@
 // Starts the program as main() does and photographs its window from the screen, so open menus and
 // dialogs are in the picture; run under a display (tests/tools/screenshot runs it under Xvfb).
-//   kelvo_shot OUT.png [--module library|develop|lab] [--menu] [--maximized] [--wait MS]
+//   kelvo_shot OUT.png [--module library|develop|lab] [--left-tab presets|filters]
+//              [--command copy|sync|export|newpreset] [--menu] [--maximized] [--wait MS]
 //              [-- PROGRAM ARGS]
+// --command runs that command as its menu item or button does, so its dialog is open over the
+// window (the edit commands need a current photo, Export photos in the strip).
 // After MS, once nothing has painted for 500 ms, it grabs the window's screen area with the menus
 // and dialogs open over it, then closes them with Escape and the window as a person would. The
 // window is the main window or, with the program's switch -gallery, the style gallery.
@@ -30,10 +33,20 @@ constexpr int PollMs = 50;
 struct TShotOptions {
   QString Out;
   int Module = -1;
+  int LeftTab = -1;
+  QString Command;
   bool Menu = false;
   bool Maximized = false;
   int WaitMs = 0;
 };
+
+// The commands --command runs, by name.
+void RunCommand(TFormMain& window, const QString& name) {
+  if (name == "copy") window.MenuCopyEditsClick();
+  if (name == "sync") window.MenuSyncEditsClick();
+  if (name == "export") window.MenuExportClick();
+  if (name == "newpreset") window.PresetNew();
+}
 
 // Notes the time of the last paint anywhere in the program.
 class TPaintWatch : public QObject {
@@ -89,7 +102,8 @@ bool Grab(const QWidget& window, const QString& out) {
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: kelvo_shot OUT.png [--module library|develop|lab] [--menu] [--maximized] "
+               "usage: kelvo_shot OUT.png [--module library|develop|lab] [--left-tab "
+               "presets|filters] [--command copy|sync|export|newpreset] [--menu] [--maximized] "
                "[--wait MS] [-- ARGS]\n");
   return 2;
 }
@@ -113,6 +127,14 @@ int main(int argc, char** argv) {
                        : name == "lab"     ? amLab
                                            : -2;
       if (options.Module == -2) return Usage();
+    } else if (arg == "--left-tab" && i + 1 < argc) {
+      const QString name = QString::fromLocal8Bit(argv[++i]);
+      options.LeftTab = name == "presets" ? 0 : name == "filters" ? 1 : -2;
+      if (options.LeftTab == -2) return Usage();
+    } else if (arg == "--command" && i + 1 < argc) {
+      options.Command = QString::fromLocal8Bit(argv[++i]);
+      if (!QStringList{"copy", "sync", "export", "newpreset"}.contains(options.Command))
+        return Usage();
     } else if (arg == "--wait" && i + 1 < argc) {
       options.WaitMs = QString::fromLocal8Bit(argv[++i]).toInt();
     } else if (options.Out.isEmpty() && !arg.startsWith("--")) {
@@ -153,6 +175,10 @@ int main(int argc, char** argv) {
   TStartHooks hooks;
   hooks.Started = [&](TFormMain& window) {
     if (options.Module >= 0) window.ModeButton(TAppModule(options.Module))->click();
+    if (options.LeftTab >= 0) window.LeftTabPicked(options.LeftTab);
+    // The dialog's own loop runs the grab below while it is open.
+    if (!options.Command.isEmpty())
+      QTimer::singleShot(0, &window, [&window, &options] { RunCommand(window, options.Command); });
     if (options.Menu)
       QTimer::singleShot(0, &window, [&window] {
         if (auto* button = window.findChild<QAbstractButton*>(QStringLiteral("ButtonMenu")))
