@@ -30,11 +30,15 @@ void TFormMain::LookChanged(TLookSender sender) {
   }
   if (fLookQueued) return;
   fLookQueued = true;
+  // The picture on screen waits for its look: a frame of the new photo drawn with the look of the
+  // one before would be drawn in vain and flash on screen.
+  if (fViewer) fViewer->setUpdatesEnabled(false);
   fLookTimer->Start();
 }
 
 void TFormMain::ApplyLook() {
   fLookQueued = false;
+  if (fViewer) fViewer->setUpdatesEnabled(true);
   if (!BindingsMade() || !fViewer || !fDevelop || !WantsDevelop()) return;
   const ILinearImage linear = fViewer->Linear();
   if (fShowBefore) {

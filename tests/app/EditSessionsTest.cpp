@@ -257,7 +257,10 @@ TEST_F(EditSessions, TheLookIsAppliedOncePerTurn) {
   for (int i = 0; i < 10; ++i)
     window.LookChanged(lsBinding);
   EXPECT_EQ(window.Viewer()->Look(), applied);
+  // The picture waits for its look rather than being drawn with the old one.
+  EXPECT_FALSE(window.Viewer()->updatesEnabled());
   fClock->Advance(0);
+  EXPECT_TRUE(window.Viewer()->updatesEnabled());
   const IDevelopLook again = window.Viewer()->Look();
   EXPECT_NE(again, applied);
   fClock->Advance(0);
