@@ -11,6 +11,7 @@
 #include "app/FormPreferences.h"
 #include "controls/KelvoSwitch.h"
 #include "photo/PhotoCache.h"
+#include "presets/PresetPanel.h"
 #include "tests/app/AppTestKit.h"
 
 namespace {
@@ -162,6 +163,10 @@ TEST_F(FormMainPrefs, TheRendererFollowsTheSwitch) {
   ASSERT_NE(gpu, nullptr);
   ASSERT_TRUE(gpu->Ready()) << gpu->LastError().toStdString();
   EXPECT_EQ(window.Viewer()->Gpu(), gpu);
+  const auto panelsHold = [&window](TGpuRenderer* renderer) {
+    return window.Presets()->Gpu() == renderer && window.Filters()->Gpu() == renderer;
+  };
+  EXPECT_TRUE(panelsHold(gpu));
   EXPECT_EQ(window.StatusText(), Library);
   const QString adapter = gpu->AdapterName();
   EXPECT_TRUE(adapter.startsWith("llvmpipe")) << adapter.toStdString();
@@ -180,12 +185,14 @@ TEST_F(FormMainPrefs, TheRendererFollowsTheSwitch) {
   SetGpuSwitch(false);
   EXPECT_EQ(window.Gpu(), gpu);
   EXPECT_EQ(window.Viewer()->Gpu(), nullptr);
+  EXPECT_TRUE(panelsHold(nullptr));
   EXPECT_EQ(window.GpuPreferenceInfo(), "Graphics card: not in use.");
   EXPECT_EQ(window.StatusText(), Library);
 
   SetGpuSwitch(true);
   EXPECT_EQ(window.Gpu(), gpu);
   EXPECT_EQ(window.Viewer()->Gpu(), gpu);
+  EXPECT_TRUE(panelsHold(gpu));
   EXPECT_EQ(window.StatusText(), "Graphics card in use: " + adapter);
 }
 
@@ -225,6 +232,8 @@ TEST_F(FormMainPrefs, WithoutACardTheProcessorDraws) {
   SetGpuSwitch(true);
   ASSERT_NE(window.Gpu(), nullptr);
   EXPECT_EQ(window.Viewer()->Gpu(), nullptr);
+  EXPECT_EQ(window.Presets()->Gpu(), nullptr);
+  EXPECT_EQ(window.Filters()->Gpu(), nullptr);
   const QString error = window.Gpu()->LastError();
   EXPECT_EQ(error, "no OpenGL 4.3 device (0x00003009)");
   EXPECT_EQ(window.StatusText(), "Graphics card not usable (" + error + "): using the processor");

@@ -80,8 +80,10 @@ TEST_F(ProgramWithTheCard, SharesTheRendererAndFollowsThePreferences) {
       TGpuRenderer* gpu = window.Gpu();
       ASSERT_NE(gpu, nullptr);
       EXPECT_EQ(window.Viewer()->Gpu(), gpu);
-      for (const TPresetPanel* panel : window.findChildren<TPresetPanel*>())
-        EXPECT_EQ(panel->Gpu(), gpu) << panel->objectName().toStdString();
+      ASSERT_NE(window.Presets(), nullptr);
+      ASSERT_NE(window.Filters(), nullptr);
+      EXPECT_EQ(window.Presets()->Gpu(), gpu);
+      EXPECT_EQ(window.Filters()->Gpu(), gpu);
       const QString on = "Graphics card in use: " + gpu->AdapterName() + ".";
       EXPECT_TRUE(on.startsWith("Graphics card in use: llvmpipe")) << on.toStdString();
       EXPECT_EQ(window.GpuPreferenceInfo(), on);
@@ -110,8 +112,8 @@ TEST_F(ProgramWithTheCard, SharesTheRendererAndFollowsThePreferences) {
       });
       EXPECT_EQ(window.Gpu(), gpu);
       EXPECT_EQ(window.Viewer()->Gpu(), nullptr);
-      for (const TPresetPanel* panel : window.findChildren<TPresetPanel*>())
-        EXPECT_EQ(panel->Gpu(), nullptr) << panel->objectName().toStdString();
+      EXPECT_EQ(window.Presets()->Gpu(), nullptr);
+      EXPECT_EQ(window.Filters()->Gpu(), nullptr);
       EXPECT_EQ(window.GpuPreferenceInfo(), "Graphics card: not in use.");
       window.close();
     });
