@@ -310,6 +310,23 @@ TEST_F(MainWindowChrome, TheCaptionButtonsActOnTheWindow) {
   EXPECT_TRUE(Settings().Window().Valid);  // closed as a person closes it
 }
 
+// The maximize button takes its own presses: one released elsewhere does nothing, a click toggles.
+TEST_F(MainWindowChrome, TheMaximizeButtonTogglesOnlyOnARelease) {
+  TFormMain& window = MakeWindow();
+  window.show();
+  QApplication::processEvents();
+  auto* maximize = Find<TCaptionButton>("ButtonMaximize");
+  const QPoint middle(23, 20);
+  RoutedPress(maximize, middle);
+  EXPECT_TRUE(maximize->isDown());
+  RoutedMove(maximize, {-200, 300});
+  RoutedRelease(maximize, {-200, 300});
+  EXPECT_FALSE(window.isMaximized());
+  RoutedClick(maximize, middle);
+  EXPECT_TRUE(window.isMaximized());
+  EXPECT_EQ(maximize->Glyph(), cgRestore);
+}
+
 TEST_F(MainWindowChrome, WithTheSystemFrameTheBarHasNoCaptionButtons) {
   TWindowChrome::KeepSystemFrame = true;
   TFormMain& window = MakeWindow();
@@ -354,6 +371,12 @@ TEST_F(WindowChrome, CaptionButtonsPaintTheirStates) {
           << c.Hot << c.Pressed;
     }
   }
+  // The pointer over a button makes it hot as ForcedHot does.
+  TCaptionButton hovered(cgMinimize);
+  Enter(&hovered, {23, 20});
+  EXPECT_ARGB(RenderWidget(&hovered), 2, 2, ColorControl);
+  Leave(&hovered);
+  EXPECT_ARGB(RenderWidget(&hovered), 2, 2, Sentinel);
   // At 150 % the middle row is device row 30: Snap(20) = 30.5 / 1.5.
   EXPECT_DOUBLE_EQ(TCaptionButton::Snap(20, 1.5), 30.5 / 1.5);
   EXPECT_DOUBLE_EQ(TCaptionButton::Snap(23, 1), 23.5);
