@@ -7,6 +7,7 @@
 #include "app/Start.h"
 #include "core/FileUtils.h"
 #include "core/Json.h"
+#include "tests/photo/RawFixture.h"
 
 int RunProgram(const QStringList& parameters, const TStartHooks& hooks) {
   std::vector<QByteArray> texts = {QByteArrayLiteral("kelvo")};
@@ -18,6 +19,16 @@ int RunProgram(const QStringList& parameters, const TStartHooks& hooks) {
   argv.push_back(nullptr);
   int argc = int(texts.size());
   return StartKelvo(argc, argv.data(), hooks);
+}
+
+QString WriteTripCatalog(const TTempFolder& photos) {
+  const QString catalogs = QDir(KelvoDataFolder()).filePath(QStringLiteral("catalogs"));
+  QDir(catalogs).removeRecursively();
+  TRawFixture{rfDng}.Write(photos.File(QStringLiteral("DSC_0001.nef")));
+  TRawFixture{rfRaf}.Write(photos.File(QStringLiteral("DSCF0002.raf")));
+  WriteTextAtomic(catalogs + QStringLiteral("/Trip.json"),
+                  QStringLiteral("{\"folders\": [\"%1\"]}").arg(photos.Path()), false, true);
+  return catalogs;
 }
 
 TScopedHome::TScopedHome()

@@ -14,6 +14,9 @@ struct TStartHooks;
 
 // The program's start routine run with the parameters (after the program's name) and the hooks.
 int RunProgram(const QStringList& parameters, const TStartHooks& hooks);
+// Empties the program's own catalogue folder and writes the catalogue "Trip" there on the photos'
+// folder, which gets a generated NEF and RAF file; gives the catalogue folder.
+QString WriteTripCatalog(const TTempFolder& photos);
 
 // A data folder of the test's own: USERPROFILE points to a fresh folder for the scope, so the
 // catalogue folder and every other data file lie there.

@@ -5,7 +5,6 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
-#include <QDir>
 #include <QLabel>
 #include <QTimer>
 #include <algorithm>
@@ -15,12 +14,10 @@
 #include "app/FormPreferences.h"
 #include "app/Start.h"
 #include "controls/KelvoSwitch.h"
-#include "core/FileUtils.h"
 #include "core/Settings.h"
 #include "engine/LinearImage.h"
 #include "presets/PresetPanel.h"
 #include "tests/app/AppTestKit.h"
-#include "tests/photo/RawFixture.h"
 
 namespace {
 
@@ -50,13 +47,8 @@ QString Preferences(TFormMain& window, const std::function<void(TFormPreferences
 }  // namespace
 
 TEST_F(ProgramWithTheCard, SharesTheRendererAndFollowsThePreferences) {
-  const QString catalogs = QDir(KelvoDataFolder()).filePath("catalogs");
-  QDir(catalogs).removeRecursively();
   TTempFolder photos;
-  TRawFixture{rfDng}.Write(photos.File("DSC_0001.nef"));
-  TRawFixture{rfRaf}.Write(photos.File("DSCF0002.raf"));
-  WriteTextAtomic(catalogs + "/Trip.json",
-                  QStringLiteral("{\"folders\": [\"%1\"]}").arg(photos.Path()), false, true);
+  WriteTripCatalog(photos);
   AppSettings().SetCatalogName("Trip");
   AppSettings().Prefs().SetBool(PrefUseGpu, true);
   AppSettings().Save();

@@ -23,7 +23,6 @@
 #include "core/Localizer.h"
 #include "core/Settings.h"
 #include "tests/app/AppTestKit.h"
-#include "tests/photo/RawFixture.h"
 
 namespace {
 
@@ -56,13 +55,8 @@ QStringList Fingerprint(const QString& folder) {
 // The program's own data folder holds two catalogues, the settings name "Trip", whose folder
 // holds RAW files, and an unreadable catalogue file lies beside them.
 TEST_F(Start, OpensTheWindowOnTheRememberedCatalogueAndRunsTheAboutSwitch) {
-  const QString catalogs = QDir(KelvoDataFolder()).filePath("catalogs");
-  QDir(catalogs).removeRecursively();
   TTempFolder photos;
-  TRawFixture{rfDng}.Write(photos.File("DSC_0001.nef"));
-  TRawFixture{rfRaf}.Write(photos.File("DSCF0002.raf"));
-  WriteTextAtomic(catalogs + "/Trip.json",
-                  QStringLiteral("{\"folders\": [\"%1\"]}").arg(photos.Path()), false, true);
+  const QString catalogs = WriteTripCatalog(photos);
   WriteTextAtomic(catalogs + "/Alps.json", QStringLiteral("{\"folders\": []}"), false, true);
   WriteTextAtomic(catalogs + "/Broken.json", QStringLiteral("[1, 2"), false, false);
   AppSettings().SetCatalogName("Trip");
