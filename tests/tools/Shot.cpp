@@ -1,8 +1,11 @@
 // Starts the program as main() does and photographs its window from the screen, so open menus and
 // dialogs are in the picture; run under a display (tests/tools/screenshot runs it under Xvfb).
 //   kelvo_shot OUT.png [--module library|develop|lab] [--left-tab presets|filters]
-//              [--command copy|sync|export|newpreset] [--menu] [--maximized] [--wait MS]
-//              [-- PROGRAM ARGS]
+//              [--command copy|sync|export|newpreset] [--photo I] [--zoom fit|100] [--menu]
+//              [--maximized] [--wait MS] [-- PROGRAM ARGS]
+// --photo selects the strip's photo at index I (from 0) once the window is made; --zoom fits the
+// photo or shows it at 100 % once it has stopped loading (in Develop 100 % develops it at full
+// size first).
 // --command runs that command as its menu item or button does, so its dialog is open over the
 // window (the edit commands need a current photo, Export photos in the strip).
 // After MS, once nothing has painted for 500 ms, it grabs the window's screen area with the menus
@@ -24,6 +27,8 @@
 #include "app/FormMain.h"
 #include "app/FormStyleGallery.h"
 #include "app/Start.h"
+#include "library/Filmstrip.h"
+#include "photo/ImageViewer.h"
 
 namespace {
 
@@ -35,6 +40,8 @@ struct TShotOptions {
   int Module = -1;
   int LeftTab = -1;
   QString Command;
+  int Photo = -1;
+  QString Zoom;
   bool Menu = false;
   bool Maximized = false;
   int WaitMs = 0;
@@ -100,11 +107,26 @@ bool Grab(const QWidget& window, const QString& out) {
   return !shot.isNull() && shot.save(out, "PNG");
 }
 
+// Zooms once the photo on screen has stopped loading; the grab waits until nothing paints, so it
+// follows a full-size develop that 100 % starts in Develop.
+void ZoomWhenLoaded(TFormMain& window, bool actualSize) {
+  auto* poll = new QTimer(&window);
+  QObject::connect(poll, &QTimer::timeout, &window, [&window, poll, actualSize] {
+    if (window.PhotoState() == phLoading || window.PhotoState() == phDeveloping) return;
+    poll->stop();
+    if (actualSize)
+      window.Viewer()->Zoom100();
+    else
+      window.Viewer()->ZoomFit();
+  });
+  poll->start(PollMs);
+}
+
 int Usage() {
   std::fprintf(stderr,
                "usage: kelvo_shot OUT.png [--module library|develop|lab] [--left-tab "
-               "presets|filters] [--command copy|sync|export|newpreset] [--menu] [--maximized] "
-               "[--wait MS] [-- ARGS]\n");
+               "presets|filters] [--command copy|sync|export|newpreset] [--photo I] [--zoom "
+               "fit|100] [--menu] [--maximized] [--wait MS] [-- ARGS]\n");
   return 2;
 }
 
@@ -135,6 +157,13 @@ int main(int argc, char** argv) {
       options.Command = QString::fromLocal8Bit(argv[++i]);
       if (!QStringList{"copy", "sync", "export", "newpreset"}.contains(options.Command))
         return Usage();
+    } else if (arg == "--photo" && i + 1 < argc) {
+      bool ok = false;
+      options.Photo = QString::fromLocal8Bit(argv[++i]).toInt(&ok);
+      if (!ok || options.Photo < 0) return Usage();
+    } else if (arg == "--zoom" && i + 1 < argc) {
+      options.Zoom = QString::fromLocal8Bit(argv[++i]);
+      if (options.Zoom != "fit" && options.Zoom != "100") return Usage();
     } else if (arg == "--wait" && i + 1 < argc) {
       options.WaitMs = QString::fromLocal8Bit(argv[++i]).toInt();
     } else if (options.Out.isEmpty() && !arg.startsWith("--")) {
@@ -176,6 +205,8 @@ int main(int argc, char** argv) {
   hooks.Started = [&](TFormMain& window) {
     if (options.Module >= 0) window.ModeButton(TAppModule(options.Module))->click();
     if (options.LeftTab >= 0) window.LeftTabPicked(options.LeftTab);
+    if (options.Photo >= 0) window.Strip()->SelectIndex(options.Photo, true);
+    if (!options.Zoom.isEmpty()) ZoomWhenLoaded(window, options.Zoom == "100");
     // The dialog's own loop runs the grab below while it is open.
     if (!options.Command.isEmpty())
       QTimer::singleShot(0, &window, [&window, &options] { RunCommand(window, options.Command); });
