@@ -108,6 +108,16 @@ void TFormMain::FilmstripChange() {
 void TFormMain::PhotoResult(const TPhotoResult& result) {
   if (result.Path != fPhotoPath) return;
   const bool develop = WantsDevelop();
+  // Both picture stages carry the shot data, for the photo line, the white balance and the cache.
+  const auto TakeMetadata = [&] {
+    fPhotoMeta = result.Metadata;
+    fHasPhotoMeta = true;
+    SyncWhiteBalance(true, result.Metadata);
+    TPhotoCacheEntry* entry = fCache->GetEntry(result.Path);
+    entry->Meta = result.Metadata;
+    entry->HasMeta = true;
+    return entry;
+  };
   switch (result.Stage) {
     case psPreview: {
       QImage bitmap;
@@ -119,12 +129,7 @@ void TFormMain::PhotoResult(const TPhotoResult& result) {
       } catch (const std::exception&) {
         bitmap = QImage();  // a preview that cannot be made counts as none
       }
-      fPhotoMeta = result.Metadata;
-      fHasPhotoMeta = true;
-      SyncWhiteBalance(true, result.Metadata);
-      TPhotoCacheEntry* entry = fCache->GetEntry(result.Path);
-      entry->Meta = result.Metadata;
-      entry->HasMeta = true;
+      TPhotoCacheEntry* entry = TakeMetadata();
       entry->PreviewChecked = true;
       if (!bitmap.isNull()) {
         fCache->SetPreview(*entry, bitmap, result.Rotation);
@@ -138,12 +143,7 @@ void TFormMain::PhotoResult(const TPhotoResult& result) {
       break;
     }
     case psDeveloped: {
-      fPhotoMeta = result.Metadata;
-      fHasPhotoMeta = true;
-      SyncWhiteBalance(true, result.Metadata);
-      TPhotoCacheEntry* entry = fCache->GetEntry(result.Path);
-      entry->Meta = result.Metadata;
-      entry->HasMeta = true;
+      TPhotoCacheEntry* entry = TakeMetadata();
       fCache->SetLinear(*entry, result.Linear);
       if (fViewer->Linear() != entry->Linear()) fViewer->SetLinear(entry->Linear(), true);
       fPhotoState = phReady;

@@ -23,6 +23,7 @@
 #include "export/TiffWriter.h"
 #include "export/WebpWriter.h"
 #include "photo/PhotoResult.h"
+#include "photo/ShotWhiteBalance.h"
 #include "photodata/DopFile.h"
 #include "photodata/FileMove.h"
 
@@ -198,9 +199,7 @@ TExportOutcome ExportPhotoWith(const TExportSteps& steps, const QString& rawPath
     if (progress && !progress(DevelopedFraction)) throw EExportCancelled();
     const IEditState state = EditOf(rawPath);
     const TRawMetadata& meta = photo.Metadata;
-    const TWhiteBalanceInfo shot =
-        meta.HasWhiteBalance ? WhiteBalanceFromCamera(meta.CamMul, meta.PreMul, meta.RgbCam)
-                             : DefaultWhiteBalance();
+    const TWhiteBalanceInfo shot = ShotWhiteBalance(meta);
     TExportProgress renderProgress;
     if (progress)
       renderProgress = [&progress](double fraction) {

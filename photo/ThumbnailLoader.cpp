@@ -11,6 +11,7 @@
 #include "photo/EditedPicture.h"
 #include "photo/PhotoResult.h"
 #include "photo/RawFile.h"
+#include "photo/ShotWhiteBalance.h"
 #include "photodata/DopFile.h"
 
 namespace {
@@ -76,9 +77,7 @@ void ApplyEdits(TThumbnailResult& result, const TRawMetadata& meta,
                        result.Surface.width(), result.Surface.height(), result.Rotation,
                        turned ? meta.Height : meta.Width, turned ? meta.Width : meta.Height);
     if (!linear) return;
-    const TWhiteBalanceInfo whiteBalance =
-        meta.HasWhiteBalance ? WhiteBalanceFromCamera(meta.CamMul, meta.PreMul, meta.RgbCam)
-                             : DefaultWhiteBalance();
+    const TWhiteBalanceInfo whiteBalance = ShotWhiteBalance(meta);
     Hook(hook, tsRenderEdits, result.Path);
     QByteArray bytes;
     int width = 0, height = 0;

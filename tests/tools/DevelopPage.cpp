@@ -21,6 +21,7 @@
 #include "engine/EditSession.h"
 #include "photo/ImageViewer.h"
 #include "photo/PhotoLoader.h"
+#include "photo/ShotWhiteBalance.h"
 #include "tests/tools/WidgetsPages.h"
 
 namespace {
@@ -226,9 +227,7 @@ class TDevelopDemo : public QWidget {
         ShowPicture(SyntheticPicture());
       } else if (result.Stage == psDeveloped) {
         const TRawMetadata& meta = result.Metadata;
-        fBase->SetWhiteBalance(result.HasMetadata && meta.HasWhiteBalance
-                                   ? WhiteBalanceFromCamera(meta.CamMul, meta.PreMul, meta.RgbCam)
-                                   : DefaultWhiteBalance());
+        fBase->SetWhiteBalance(result.HasMetadata ? ShotWhiteBalance(meta) : DefaultWhiteBalance());
         fViewer->SetBusy(false);
         ShowPicture(result.Linear);
       }

@@ -22,6 +22,7 @@
 #include "photo/GpuRenderer.h"
 #include "photo/ImageViewer.h"
 #include "photo/PhotoLoader.h"
+#include "photo/ShotWhiteBalance.h"
 #include "photodata/DopFile.h"
 
 namespace {
@@ -46,9 +47,7 @@ QImage PreviewImage(const TPhotoResult& result) {
 void ApplySavedEdits(TImageViewer& viewer, const IEditState& state, const TPhotoResult& result) {
   const TRawMetadata& meta = result.Metadata;
   const TWhiteBalanceInfo whiteBalance =
-      result.HasMetadata && meta.HasWhiteBalance
-          ? WhiteBalanceFromCamera(meta.CamMul, meta.PreMul, meta.RgbCam)
-          : DefaultWhiteBalance();
+      result.HasMetadata ? ShotWhiteBalance(meta) : DefaultWhiteBalance();
   const int nativeW = result.Linear->NativeWidth(), nativeH = result.Linear->NativeHeight();
   viewer.SetLook(CreateLookWithMasks(state, {}, nativeW, nativeH, whiteBalance));
   viewer.SetDetail(DetailSettingsFromState(state, {}));
