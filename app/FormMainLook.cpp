@@ -47,7 +47,7 @@ void TFormMain::ApplyLook() {
     fViewer->SetGeometry(nullptr);
     fViewer->SetCropMode(false);
     fMaskBinding->UpdateOverlay();
-    if (linear) fDevelop->ShowImage(linear, nullptr, nullptr);
+    fDevelop->ShowImage(linear, nullptr, nullptr);
     return;
   }
   // The selected mask is tinted red while the mask binding's show-mask chip is on.
@@ -64,7 +64,8 @@ void TFormMain::ApplyLook() {
   fViewer->SetGeometry(fGeoBinding->BuildGeometry(cropTool));
   fViewer->SetCropMode(cropTool);
   if (cropTool) fViewer->SetCropRect(fGeoBinding->CropRectPx());
-  if (linear) fDevelop->ShowImage(linear, look, fGeoBinding->BuildGeometry(false));
+  // Without a linear image (a preview while developing) the histogram of the photo before goes.
+  fDevelop->ShowImage(linear, look, fGeoBinding->BuildGeometry(false));
   UpdatePresetSource();
 }
 

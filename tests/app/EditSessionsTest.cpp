@@ -21,6 +21,7 @@
 #include "engine/EditSession.h"
 #include "library/Filmstrip.h"
 #include "photo/DevelopedCache.h"
+#include "photo/HistogramView.h"
 #include "photodata/DopFile.h"
 #include "tests/app/PhotoWindowKit.h"
 
@@ -114,7 +115,12 @@ TEST_F(EditSessions, SwitchingPhotosSavesTheEditsLeftFirst) {
   EXPECT_FALSE(window.SavePending());
   EXPECT_EQ(window.EditPath(), b);
   EXPECT_NE(window.BoundSession(), first);
+  // The histogram is never that of the photo left.
+  fClock->Advance(0);
+  EXPECT_FALSE(window.DevelopPanel()->Histogram()->HasData());
   ASSERT_TRUE(WaitDone(b));
+  fClock->Advance(0);
+  EXPECT_TRUE(window.DevelopPanel()->Histogram()->HasData());
 
   // The session of a photo comes back with its history.
   window.Strip()->SelectIndex(0, true);
