@@ -26,6 +26,8 @@
 
 namespace {
 
+constexpr int ScreenAway = 5000;
+
 void RunEventsUntil(const std::function<bool()>& done) {
   QElapsedTimer clock;
   clock.start();
@@ -48,6 +50,9 @@ void BM_DevelopSwitchToCachedPhoto(benchmark::State& st) {
   {
     TAppSettings settings(QDir(home.path()).filePath(QStringLiteral("settings.json")));
     TFormMain window(settings);
+    // Away from the pointer: an enter event would make a pointing device that the application,
+    // a static here, cannot free at exit.
+    window.move(ScreenAway, ScreenAway);
     window.show();
     window.ModeButton(amDevelop)->click();
     window.Loader()->SetDevelopDelayMs(0);
@@ -58,6 +63,7 @@ void BM_DevelopSwitchToCachedPhoto(benchmark::State& st) {
     TImageViewer* viewer = window.Viewer();
     TImageViewer bare;
     bare.resize(viewer->size());
+    bare.move(ScreenAway, ScreenAway);
     bare.show();
     const ILinearImage images[] = {window.Cache()->Find(photos[0])->Linear(),
                                    window.Cache()->Find(photos[1])->Linear()};
