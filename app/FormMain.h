@@ -263,12 +263,19 @@ class TFormMain : public QWidget {
   void PhotoDelete(const QString& path);
 
   // --- Edit and export commands ---
+  // The photo's session from the cache, else made from its .dop (an unreadable one counts as
+  // none, one of a newer format makes it read-only) and added to the cache.
   TEditSession* SessionFor(const QString& path);
   IEditState CurrentEditState();
+  // The photo's edits set to the snapshot's groups, through ApplyChangesTo.
   bool ApplyEditsTo(const QString& path, const TEditSnapshot& snapshot, const QString& labelKey,
-                    const QStringList& labelArgs);
+                    const QStringList& labelArgs, QString* saveError = nullptr);
+  // Applies the changes to the photo's session as one labelled step; true when its edits changed.
+  // The bound photo is saved by the save timer; any other photo's .dop is written at once and,
+  // when that write fails, saveError gets the reason (cleared otherwise) and the session stays
+  // modified.
   bool ApplyChangesTo(const QString& path, const TEditChanges& changes, const QString& labelKey,
-                      const QStringList& labelArgs);
+                      const QStringList& labelArgs, QString* saveError = nullptr);
   void MenuExportClick();
   void MenuCopyEditsClick();
   void MenuPasteEditsClick();
@@ -301,6 +308,10 @@ class TFormMain : public QWidget {
   TAppSettings& Settings() const { return fSettings; }
   TCatalogManager* Manager() const { return fManager.get(); }
   TFolderIndex* Index() const { return fIndex.get(); }
+  TCatalogDb* Db() const { return fDb.get(); }
+  TFolderTreeBinder* Binder() const { return fBinder.get(); }
+  const QStringList& Files() const { return fFiles; }
+  TContextMenu* ContextMenu() const;
   TImageViewer* Viewer() const { return fViewer; }
   TFilmstrip* Strip() const { return fStrip; }
   TLibraryInfo* Info() const { return fInfo; }
@@ -479,6 +490,9 @@ class TFormMain : public QWidget {
   bool fLanguageListening = false;
   bool fDestroyed = false;
 };
+
+// The photo's folder as the catalogue index stores it: without a trailing "/".
+QString IndexFolder(const QString& path);
 
 // The main window while it exists; deferred calls reach the window's handlers through it.
 extern TFormMain* FormMain;

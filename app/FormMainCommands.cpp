@@ -2,22 +2,8 @@
 // commands themselves are still to come.
 #include "app/FormMain.h"
 
-TEditSession* TFormMain::SessionFor(const QString&) {
-  return nullptr;
-}
-
 IEditState TFormMain::CurrentEditState() {
   return EmptyEditState();
-}
-
-bool TFormMain::ApplyEditsTo(const QString&, const TEditSnapshot&, const QString&,
-                             const QStringList&) {
-  return false;
-}
-
-bool TFormMain::ApplyChangesTo(const QString&, const TEditChanges&, const QString&,
-                               const QStringList&) {
-  return false;
 }
 
 void TFormMain::MenuCopyEditsClick() {

@@ -16,39 +16,12 @@
 #include "photo/ShotWhiteBalance.h"
 #include "photodata/DopFile.h"
 
-namespace {
-
-QString MessageOf(const std::exception& error) {
-  if (const auto* own = dynamic_cast<const EKelvoError*>(&error)) return own->Message();
-  return QString::fromLocal8Bit(error.what());
-}
-
-}  // namespace
-
 void TFormMain::SelectEditSession(const QString& path) {
   if (!fBinding) return;
   FlushEdits();
   fShowBefore = false;
   TEditSession* session = nullptr;
-  if (WantsDevelop() && !path.isEmpty()) {
-    session = fSessions->Find(path);
-    if (!session) {
-      IEditState state;
-      TDopLoad load = dlNoFile;
-      try {
-        load = LoadDopEdit(path, state);
-      } catch (const std::exception&) {
-        state = nullptr;  // an unreadable sidecar gives an editable, empty session
-        load = dlNoFile;
-      }
-      auto made =
-          std::make_unique<TEditSession>(state ? state : EmptyEditState(), DefaultMaxEditSteps);
-      // A sidecar of a newer format is never written.
-      made->SetReadOnly(load == dlTooNew);
-      session = made.get();
-      fSessions->Add(path, made.release());
-    }
-  }
+  if (WantsDevelop() && !path.isEmpty()) session = SessionFor(path);
   fEditPath = session ? path : QString();
   fSessions->SetBound(session);
   BindingsSetSession(session);
@@ -71,7 +44,7 @@ void TFormMain::FlushEdits() {
     fEditsFailure.clear();
   } catch (const std::exception& error) {
     // The session stays modified, so the next flush tries again.
-    const QString message = MessageOf(error);
+    const QString message = ErrorMessage(error);
     fEditsFailure = TrFmt(QStringLiteral("develop.saveFailed"), {message});
     fEditsFailurePath = fEditPath;
     SetStatusArg(QStringLiteral("develop.saveFailed"), message);

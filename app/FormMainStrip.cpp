@@ -1,5 +1,4 @@
-// The filmstrip's panel and thumbnail size, marks and the photo commands of its context menu. The
-// marks and photo handlers are wired; their work is still to come.
+// The filmstrip's panel and its thumbnail size.
 #include <QSlider>
 #include <QWidget>
 
@@ -18,23 +17,3 @@ void TFormMain::ThumbSizeChange() {
   FitFilmstripPanel();
   if (!fApplyingSettings) fSettings.SetThumbSize(fStrip->ThumbSize());
 }
-
-void TFormMain::ShowPhotoMarks(const QString&) {}
-
-void TFormMain::FlushMarks() {}
-
-void TFormMain::MarksEdited() {}
-
-void TFormMain::StripMarkEdit(int, TMarkField, int) {}
-
-void TFormMain::IndexMarks(const QString&, const TPhotoMarks&) {}
-
-void TFormMain::UpdateTagSuggestions() {}
-
-void TFormMain::StripContextMenu(int, QPointF) {}
-
-void TFormMain::PhotoRevert(const QString&) {}
-
-void TFormMain::PhotoRotate(const QString&, bool) {}
-
-void TFormMain::PhotoDelete(const QString&) {}

@@ -49,3 +49,9 @@ class EInvalidOperation : public EKelvoError {
  public:
   using EKelvoError::EKelvoError;
 };
+
+// The text to show for any failure: our own message, else the library's.
+inline QString ErrorMessage(const std::exception& error) {
+  if (const auto* own = dynamic_cast<const EKelvoError*>(&error)) return own->Message();
+  return QString::fromLocal8Bit(error.what());
+}

@@ -1,12 +1,20 @@
 #include "tests/app/AppTestKit.h"
 
 #include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
 #include <vector>
 
+#include "app/FormDialog.h"
 #include "app/FormMain.h"
+#include "app/ShellDialogs.h"
 #include "app/Start.h"
+#include "controls/ContextMenu.h"
 #include "core/FileUtils.h"
 #include "core/Json.h"
+#include "library/FolderTreeBinder.h"
 #include "tests/photo/RawFixture.h"
 
 int RunProgram(const QStringList& parameters, const TStartHooks& hooks) {
@@ -72,4 +80,82 @@ void TMainWindowTest::TearDown() {
   fWindow.reset();
   fSettings.reset();
   fHome.reset();
+}
+
+void TPhotoFolderTest::OpenFolder(const QStringList& names) {
+  for (const QString& name : names)
+    fPhotos.Write(name, {});
+  Home().WriteCatalog(QStringLiteral("Trip"), {fPhotos.Path()});
+  TAppSettings settings(Home().Data(QStringLiteral("settings.json")));
+  settings.SetCatalogName(QStringLiteral("Trip"));
+  settings.Save();
+  MakeWindow();
+  fWindow->Binder()->SelectPath(fPhotos.Path());
+  fWindow->FolderSelected();
+}
+
+TDialogAnswers::TDialogAnswers() {
+  TFormDialog::ExecuteHook = [this](TFormDialog& dialog) { Answer(dialog); };
+}
+
+TDialogAnswers::~TDialogAnswers() {
+  TFormDialog::ExecuteHook = nullptr;
+}
+
+TDialogAnswers& TDialogAnswers::Type(const QString& text) {
+  fAnswers.push_back({true, true, text});
+  return *this;
+}
+
+TDialogAnswers& TDialogAnswers::Ok() {
+  fAnswers.push_back({true, false, {}});
+  return *this;
+}
+
+TDialogAnswers& TDialogAnswers::Cancel() {
+  fAnswers.push_back({false, false, {}});
+  return *this;
+}
+
+void TDialogAnswers::Answer(TFormDialog& dialog) {
+  if (fAnswers.empty()) {
+    ADD_FAILURE() << "unexpected dialog " << dialog.windowTitle().toStdString();
+    dialog.CancelButton()->click();
+    return;
+  }
+  const TAnswer answer = fAnswers.front();
+  fAnswers.pop_front();
+  if (answer.Typing) {
+    // The default is selected when the dialog shows, so typing replaces it.
+    if (!answer.Text.isEmpty())
+      QTest::keyClicks(dialog.Input(), answer.Text);
+    else
+      dialog.Input()->clear();
+  }
+  fSeen.push_back({dialog.windowTitle(), dialog.MessageLabel()->text(), dialog.OkButton()->text(),
+                   dialog.Input()->text(), dialog.ErrorLabel()->text(), !dialog.Input()->isHidden(),
+                   dialog.OkButton()->isEnabled()});
+  (answer.Accept ? dialog.OkButton() : dialog.CancelButton())->click();
+}
+
+TFolderAnswers::TFolderAnswers(QStringList folders) : fFolders(std::move(folders)) {
+  ChooseFolderHook = [this](const QString&, const QString& start) {
+    fStarts.append(start);
+    return fFolders.isEmpty() ? QString() : fFolders.takeFirst();
+  };
+}
+
+TFolderAnswers::~TFolderAnswers() {
+  ChooseFolderHook = nullptr;
+}
+
+bool PickMenuKey(TContextMenu& menu, const QString& key) {
+  if (!menu.IsOpen()) return false;
+  const QRectF bounds = menu.Bounds();
+  for (int y = 0; y < int(bounds.height()); ++y) {
+    const int row = menu.RowAt(float(y));
+    if (row >= 0 && menu.Items()[size_t(row)].Key == key)
+      return Press(&menu, QPointF(bounds.width() / 2, y));
+  }
+  return false;
 }

@@ -3,7 +3,9 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <deque>
 #include <memory>
+#include <vector>
 
 #include "core/Settings.h"
 #include "tests/support/TempFolder.h"
@@ -53,4 +55,70 @@ class TMainWindowTest : public TWidgetTest {
   std::unique_ptr<TScopedHome> fHome = std::make_unique<TScopedHome>();
   std::unique_ptr<TAppSettings> fSettings;
   std::unique_ptr<TFormMain> fWindow;
+};
+
+// The main window on the catalogue "Trip", whose one folder holds the photos, shown in the strip.
+// Empty files do: the commands read names and sidecars, not pictures.
+class TPhotoFolderTest : public TMainWindowTest {
+ protected:
+  void OpenFolder(const QStringList& names);
+  QString Photo(const QString& name) const { return fPhotos.File(name); }
+
+  TTempFolder fPhotos;
+};
+
+class TContextMenu;
+class TFormDialog;
+
+// Presses the open menu's row of the key, as a person picks it; false when no such row is there.
+bool PickMenuKey(TContextMenu& menu, const QString& key);
+
+// Answers the program's text and confirmation dialogs in turn while it lives, as a person would:
+// Type types its text into the field (replacing the selected default) and clicks OK, Ok clicks OK,
+// Cancel clicks Cancel. A dialog with no answer left fails the test and is cancelled. What each
+// dialog showed just before the click is kept.
+class TDialogAnswers {
+ public:
+  struct TSeen {
+    QString Title, Message, OkCaption, Input, Error;
+    bool HasInput = false;
+    bool OkEnabled = false;
+  };
+
+  TDialogAnswers();
+  ~TDialogAnswers();
+  TDialogAnswers(const TDialogAnswers&) = delete;
+  TDialogAnswers& operator=(const TDialogAnswers&) = delete;
+
+  TDialogAnswers& Type(const QString& text);
+  TDialogAnswers& Ok();
+  TDialogAnswers& Cancel();
+  const std::vector<TSeen>& Seen() const { return fSeen; }
+  bool Done() const { return fAnswers.empty(); }
+
+ private:
+  struct TAnswer {
+    bool Accept = false;
+    bool Typing = false;
+    QString Text;
+  };
+  void Answer(TFormDialog& dialog);
+
+  std::deque<TAnswer> fAnswers;
+  std::vector<TSeen> fSeen;
+};
+
+// The folder chooser answers with the folders in turn while it lives (an empty one cancels);
+// the folders it was opened in are kept.
+class TFolderAnswers {
+ public:
+  explicit TFolderAnswers(QStringList folders);
+  ~TFolderAnswers();
+  TFolderAnswers(const TFolderAnswers&) = delete;
+  TFolderAnswers& operator=(const TFolderAnswers&) = delete;
+  const QStringList& StartFolders() const { return fStarts; }
+
+ private:
+  QStringList fFolders;
+  QStringList fStarts;
 };

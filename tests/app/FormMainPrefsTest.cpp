@@ -112,6 +112,8 @@ TEST_F(FormMainPrefs, ApplyingPutsEveryPreferenceInForce) {
 // OK applies and saves the copy; Cancel changes nothing.
 TEST_F(FormMainPrefs, TheCommandAppliesAndSavesOnOkOnly) {
   TFormMain& window = MakeWindow();
+  // The start has remembered the open catalogue; only OK writes the file again.
+  QFile::remove(Home().Data("settings.json"));
   const auto chooseBlack = [](TFormPreferences& prefs) {
     prefs.findChild<QComboBox*>(PrefImageBackground)->setCurrentIndex(2);
   };

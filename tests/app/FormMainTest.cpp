@@ -395,6 +395,8 @@ TEST_F(FormMainTest, TheUndoStepTextTakesItsFirstArgument) {
 
 TEST_F(FormMainTest, ClosingStoresThePlacementAndDestroyingSavesTheSettings) {
   TFormMain& window = MakeWindow();
+  // Opening the catalogue at the start has remembered it; closing writes nothing more.
+  QFile::remove(Home().Data("settings.json"));
   window.show();
   window.close();
   EXPECT_TRUE(Settings().Window().Valid);

@@ -1,18 +1,24 @@
 // Starts the program as main() does and photographs its window from the screen, so open menus and
 // dialogs are in the picture; run under a display (tests/tools/screenshot runs it under Xvfb).
 //   kelvo_shot OUT.png [--module library|develop|lab] [--left-tab presets|filters]
-//              [--command copy|sync|export|newpreset] [--photo I] [--zoom fit|100] [--menu]
-//              [--maximized] [--wait MS] [-- PROGRAM ARGS]
+//              [--command copy|sync|export|newpreset|newcatalog|photomenu] [--photo I] [--zoom
+//              fit|100] [--menu]
+//              [--maximized] [--wait MS] [--fixtures N]
+//              [-- PROGRAM ARGS]
 // --photo selects the strip's photo at index I (from 0) once the window is made; --zoom fits the
 // photo or shows it at 100 % once it has stopped loading (in Develop 100 % develops it at full
 // size first).
 // --command runs that command as its menu item or button does, so its dialog is open over the
-// window (the edit commands need a current photo, Export photos in the strip).
+// window (the edit commands need a current photo, Export photos in the strip); photomenu opens the
+// filmstrip's context menu on the current photo.
+// --fixtures N first gives the data folder a catalogue "Fixtures", named in the settings, whose
+// last folder ("Fixtures" beside the data folder) holds N generated RAW files.
 // After MS, once nothing has painted for 500 ms, it grabs the window's screen area with the menus
 // and dialogs open over it, then closes them with Escape and the window as a person would. The
 // window is the main window or, with the program's switch -gallery, the style gallery.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QKeyEvent>
@@ -27,8 +33,13 @@
 #include "app/FormMain.h"
 #include "app/FormStyleGallery.h"
 #include "app/Start.h"
+#include "core/FileUtils.h"
+#include "core/Settings.h"
 #include "library/Filmstrip.h"
 #include "photo/ImageViewer.h"
+#include "photodata/CatalogManager.h"
+#include "photodata/FolderIndex.h"
+#include "tests/photo/RawFixture.h"
 
 namespace {
 
@@ -45,6 +56,7 @@ struct TShotOptions {
   bool Menu = false;
   bool Maximized = false;
   int WaitMs = 0;
+  int Fixtures = -1;
 };
 
 // The commands --command runs, by name.
@@ -53,6 +65,39 @@ void RunCommand(TFormMain& window, const QString& name) {
   if (name == "sync") window.MenuSyncEditsClick();
   if (name == "export") window.MenuExportClick();
   if (name == "newpreset") window.PresetNew();
+  if (name == "newcatalog") window.NewCatalogClick();
+  if (name == "photomenu" && window.Strip()->ItemIndex() >= 0) {
+    const int cell = window.Strip()->ItemIndex();
+    window.StripContextMenu(cell,
+                            window.Strip()->mapTo(&window, window.Strip()->BoxRect(cell).center()));
+  }
+}
+
+// Before the start reads them: the photos, the catalogue on them and the settings naming it.
+void MakeFixtures(int count) {
+  const QString folder = QFileInfo(KelvoDataFolder()).dir().filePath(QStringLiteral("Fixtures"));
+  QDir().mkpath(folder);
+  for (int i = 1; i <= count; ++i) {
+    TRawFixture fixture;
+    fixture.Format = i % 3 == 0 ? rfRaf : rfDng;
+    fixture.Orientation = i % 4 == 0 ? 6 : 1;
+    fixture.AsShotNeutral[0] = 0.3f + 0.1f * float(i % 5);
+    const QString name =
+        fixture.Format == rfRaf ? QStringLiteral("DSCF%1.RAF") : QStringLiteral("DSC_%1.NEF");
+    fixture.Write(QDir(folder).filePath(name.arg(i, 4, 10, QChar('0'))));
+  }
+  TCatalogManager manager(TCatalogManager::DefaultFolder());
+  manager.Refresh();
+  const QString catalogName = QStringLiteral("Fixtures");
+  if (!manager.Exists(catalogName)) manager.CreateCatalog(catalogName);
+  const std::unique_ptr<TFolderIndex> catalogue = manager.OpenCatalog(catalogName);
+  catalogue->Remove(folder);
+  catalogue->SetLastFolder(catalogue->Add(folder));
+  catalogue->Save();
+  TAppSettings settings(TAppSettings::DefaultFileName());
+  settings.Load();
+  settings.SetCatalogName(catalogName);
+  settings.Save();
 }
 
 // Notes the time of the last paint anywhere in the program.
@@ -125,8 +170,9 @@ void ZoomWhenLoaded(TFormMain& window, bool actualSize) {
 int Usage() {
   std::fprintf(stderr,
                "usage: kelvo_shot OUT.png [--module library|develop|lab] [--left-tab "
-               "presets|filters] [--command copy|sync|export|newpreset] [--photo I] [--zoom "
-               "fit|100] [--menu] [--maximized] [--wait MS] [-- ARGS]\n");
+               "presets|filters] [--command copy|sync|export|newpreset|newcatalog|photomenu] "
+               "[--photo I] [--zoom "
+               "fit|100] [--menu] [--maximized] [--wait MS] [--fixtures N] [-- ARGS]\n");
   return 2;
 }
 
@@ -155,7 +201,8 @@ int main(int argc, char** argv) {
       if (options.LeftTab == -2) return Usage();
     } else if (arg == "--command" && i + 1 < argc) {
       options.Command = QString::fromLocal8Bit(argv[++i]);
-      if (!QStringList{"copy", "sync", "export", "newpreset"}.contains(options.Command))
+      if (!QStringList{"copy", "sync", "export", "newpreset", "newcatalog", "photomenu"}.contains(
+              options.Command))
         return Usage();
     } else if (arg == "--photo" && i + 1 < argc) {
       bool ok = false;
@@ -166,6 +213,10 @@ int main(int argc, char** argv) {
       if (options.Zoom != "fit" && options.Zoom != "100") return Usage();
     } else if (arg == "--wait" && i + 1 < argc) {
       options.WaitMs = QString::fromLocal8Bit(argv[++i]).toInt();
+    } else if (arg == "--fixtures" && i + 1 < argc) {
+      bool ok = false;
+      options.Fixtures = QString::fromLocal8Bit(argv[++i]).toInt(&ok);
+      if (!ok || options.Fixtures < 0) return Usage();
     } else if (options.Out.isEmpty() && !arg.startsWith("--")) {
       options.Out = arg;
     } else {
@@ -177,6 +228,15 @@ int main(int argc, char** argv) {
     programArgs.push_back(argv[i]);
   programArgs.push_back(nullptr);
   int programArgc = int(programArgs.size()) - 1;
+
+  if (options.Fixtures >= 0) {
+    try {
+      MakeFixtures(options.Fixtures);
+    } catch (const std::exception& error) {
+      std::fprintf(stderr, "kelvo_shot: cannot make the fixtures: %s\n", error.what());
+      return 1;
+    }
+  }
 
   TPaintWatch watch;
   bool saved = false;
