@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 #include <vector>
@@ -27,6 +28,20 @@ int RunProgram(const QStringList& parameters, const TStartHooks& hooks) {
   argv.push_back(nullptr);
   int argc = int(texts.size());
   return StartKelvo(argc, argv.data(), hooks);
+}
+
+bool RunScreenshotTool(const TTempFolder& folder, const QStringList& options, std::string& errors) {
+  QProcess tool;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("KELVO_BUILD_DIR"), QStringLiteral(KELVO_BUILD));
+  tool.setProcessEnvironment(environment);
+  tool.start(QStringLiteral(KELVO_SCREENSHOT),
+             QStringList{folder.File(QStringLiteral("shot.png")), QStringLiteral("--data"),
+                         folder.File(QStringLiteral("home"))} +
+                 options);
+  const bool ended = tool.waitForFinished(60000);
+  errors = tool.readAllStandardError().toStdString();
+  return ended && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
 }
 
 QString WriteTripCatalog(const TTempFolder& photos) {

@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <deque>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/Settings.h"
@@ -19,6 +20,10 @@ int RunProgram(const QStringList& parameters, const TStartHooks& hooks);
 // Empties the program's own catalogue folder and writes the catalogue "Trip" there on the photos'
 // folder, which gets a generated NEF and RAF file; gives the catalogue folder.
 QString WriteTripCatalog(const TTempFolder& photos);
+
+// Runs tests/tools/screenshot with the options into the folder's "shot.png" on its data folder
+// "home"; false, with the tool's error output, when it did not end well.
+bool RunScreenshotTool(const TTempFolder& folder, const QStringList& options, std::string& errors);
 
 // A data folder of the test's own: USERPROFILE points to a fresh folder for the scope, so the
 // catalogue folder and every other data file lie there.

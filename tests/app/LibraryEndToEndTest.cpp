@@ -179,3 +179,24 @@ TEST_F(LibraryEndToEnd, CataloguesFoldersMarksAndPhotoCommands) {
   EXPECT_TRUE(answers.Done());
   EXPECT_EQ(answers.Seen().size(), 4u);
 }
+
+// The screenshot tool's fixtures: a catalogue "Fixtures", named in the settings, whose last folder
+// holds the generated files, shown with their thumbnails.
+TEST(ScreenshotTool, MakesAFixtureCatalogue) {
+  TTempFolder folder;
+  std::string errors;
+  ASSERT_TRUE(RunScreenshotTool(folder, {"--fixtures", "3"}, errors)) << errors;
+  QStringList files = QDir(folder.File("home/Fixtures")).entryList(QDir::Files);
+  files.sort();
+  EXPECT_EQ(files, QStringList({"DSCF0003.RAF", "DSC_0001.NEF", "DSC_0002.NEF"}));
+  TAppSettings settings(folder.File("home/kelvo/settings.json"));
+  settings.Load();
+  EXPECT_EQ(settings.CatalogName(), "Fixtures");
+  TFolderIndex catalogue(folder.File("home/kelvo/catalogs/Fixtures.json"));
+  catalogue.Load();
+  EXPECT_EQ(catalogue.Folders().last(), folder.File("home/Fixtures"));
+  EXPECT_EQ(catalogue.LastFolder(), folder.File("home/Fixtures"));
+  // The first thumbnail's bright quarter, left in the strip.
+  const QImage shot(folder.File("shot.png"));
+  EXPECT_EQ(QColor(shot.pixel(40, 640)).lightness(), 255);
+}

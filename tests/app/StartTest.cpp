@@ -169,14 +169,8 @@ TEST(ScreenshotTool, PhotographsTheProgram) {
   for (const auto& c : cases) {
     const std::string name = c.Options.join(' ').toStdString();
     TTempFolder folder;
-    QProcess tool;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("KELVO_BUILD_DIR", KELVO_BUILD);
-    tool.setProcessEnvironment(environment);
-    tool.start(KELVO_SCREENSHOT,
-               QStringList{folder.File("shot.png"), "--data", folder.File("home")} + c.Options);
-    ASSERT_TRUE(tool.waitForFinished(60000)) << name;
-    ASSERT_EQ(tool.exitCode(), 0) << name << tool.readAllStandardError().toStdString();
+    std::string errors;
+    ASSERT_TRUE(RunScreenshotTool(folder, c.Options, errors)) << name << errors;
     const QImage shot(folder.File("shot.png"));
     ASSERT_EQ(shot.size(), c.Size) << name;
     EXPECT_EQ(shot.pixel(c.Canvas), 0xFF1C1C1Cu) << name;
