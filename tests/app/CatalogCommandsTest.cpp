@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
+#include <QPushButton>
 #include <QTreeWidget>
 
 #include "app/FormMain.h"
@@ -290,4 +291,23 @@ TEST_F(CatalogCommands, AFailedSaveHoldsBackSuccessLines) {
   window.SaveIndex();
   window.SetResultArg("status.folderAdded", "x");
   EXPECT_EQ(window.StatusText(), "Folder added: x");
+}
+
+// "…" opens Rename and Delete under the button's bottom-left corner, only with a catalogue open.
+TEST_F(CatalogCommands, TheCatalogueMenuOpensUnderItsButton) {
+  TFormMain& window = Open({}, "");
+  window.move(100, 50);  // the menu is not pushed back onto the screen
+  window.show();
+  auto* menu = window.findChild<QMenu*>("PopupCatalog");
+  ASSERT_NE(menu, nullptr);
+  window.CatalogMenuClick();
+  EXPECT_FALSE(menu->isVisible());
+  Home().WriteCatalog("Alps");
+  window.Manager()->Refresh();
+  window.OpenCatalog("Alps");
+  auto* button = window.findChild<QPushButton*>("ButtonCatalogMenu");
+  button->click();
+  ASSERT_TRUE(menu->isVisible());
+  EXPECT_EQ(menu->pos(), button->mapToGlobal(QPoint(0, button->height())));
+  menu->close();
 }
