@@ -121,7 +121,34 @@ void TFormMain::LeftTabPicked(int index) {
   UpdatePresetSource();
 }
 
-void TFormMain::PresetApply(const TPreset&) {}
+void TFormMain::PresetApply(const TPreset& preset) {
+  if (fPhotoPath.isEmpty()) {
+    SetStatusKey(QStringLiteral("edit.noPhoto"));
+    return;
+  }
+  fPresetPreviewing = false;
+  const QString title = PresetTitle(preset);
+  const bool filter = !preset.FilterId.isEmpty();
+  QString saveError;
+  bool changed;
+  if (filter) {
+    // A colour filter works against the photo's state; a mask it adds is named after it.
+    const TEditChanges changes = PresetChanges(preset, SessionFor(fPhotoPath)->State(), title);
+    changed = ApplyChangesTo(fPhotoPath, changes, QStringLiteral("develop.edit.filter"), {title},
+                             &saveError);
+  } else {
+    // A preset replaces its own groups, whatever groups the last new preset recorded.
+    changed = ApplyEditsTo(fPhotoPath, preset.Snapshot, QStringLiteral("develop.edit.preset"),
+                           {title}, &saveError);
+  }
+  // A change that could not be written is not reported as applied: the failure line stays.
+  if (!saveError.isEmpty()) return;
+  if (!changed)
+    SetPresetStatus(QStringLiteral("preset.noChange"), preset);
+  else
+    SetPresetStatus(filter ? QStringLiteral("filter.applied") : QStringLiteral("preset.applied"),
+                    preset);
+}
 
 void TFormMain::PresetPreview(const TPreset& preset, bool active) {
   if (!WantsDevelop() || !fViewer || !BoundSession()) return;
@@ -157,16 +184,6 @@ void TFormMain::TestPresetPreview(int index) {
     return text;
   });
 }
-
-void TFormMain::PresetNew() {}
-
-void TFormMain::PresetUpdate(const TPreset&) {}
-
-void TFormMain::PresetRename(const TPreset&) {}
-
-void TFormMain::PresetDelete(const TPreset&) {}
-
-void TFormMain::PresetDeleteCollection(const QString&) {}
 
 void TFormMain::PresetImport() {
   ::PresetImport(*fImportHost);

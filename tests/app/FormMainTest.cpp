@@ -195,7 +195,7 @@ TEST_F(FormMainTest, ShortCutsRunTheirEnabledItems) {
   QTest::keyClick(&window, Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
   EXPECT_EQ(window.StatusText(), "There are no photos to export");
   QTest::keyClick(&window, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
-  EXPECT_EQ(window.StatusText(), "Sync edits… – not implemented yet");
+  EXPECT_EQ(window.StatusText(), "No photo selected");
 }
 
 TEST_F(FormMainTest, TheMenuOpensBelowItsButtonAndToTheLeft) {
