@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QMap>
 #include <QPointF>
 #include <QPointer>
 #include <QString>
@@ -202,6 +203,9 @@ class TFormMain : public QWidget {
   // --- Edit sessions, autosave and the look ---
   void SelectEditSession(const QString& path);
   void FlushEdits();
+  // At shut-down: the status line goes with the window, so each photo whose edits could not be
+  // saved is told in the modal shut-down message instead of losing them without a word.
+  void ReportUnsavedEdits();
   void StoreDeveloped(const QString& path, bool missingOnly);
   void DevelopedStored(const QString& path, bool ok);
   void EditsEdited();
@@ -460,10 +464,9 @@ class TFormMain : public QWidget {
   qint64 fBeforeTick = 0;
   bool fBeforeSwitched = false;  // the first switch is never a bounce, whatever the clock reads
   std::unique_ptr<TClockTimer> fSaveTimer;
-  // The last failed save of the bound edits and its photo, cleared by a save that succeeds; the
-  // status line goes with the window, so the shut-down reports it.
-  QString fEditsFailure;
-  QString fEditsFailurePath;
+  // The failure text of each photo whose edits could not be saved, until a save succeeds; the
+  // status line goes with the window, so the shut-down reports what is left.
+  QMap<QString, QString> fUnsavedEdits;
   std::unique_ptr<TMetadataLoader> fMetaLoader;
   QString fMetaPath;
   QString fMarksPath;

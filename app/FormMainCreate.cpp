@@ -211,6 +211,7 @@ void TFormMain::FormDestroy() {
   fGpu.reset();
 
   FlushEdits();
+  ReportUnsavedEdits();
   fDevelopedStore.reset();
   fLibHist = QImage();
   FreeBindings();

@@ -6,6 +6,7 @@
 
 #include "app/EditSessionCache.h"
 #include "app/FormMain.h"
+#include "app/ShellDialogs.h"
 #include "bindings/DevelopBinding.h"
 #include "core/ClockTimer.h"
 #include "core/KelvoError.h"
@@ -41,13 +42,21 @@ void TFormMain::FlushEdits() {
     SaveDopEdit(fEditPath, session->State());
     session->MarkSaved();
     StoreDeveloped(fEditPath, false);
-    fEditsFailure.clear();
+    fUnsavedEdits.remove(fEditPath);
   } catch (const std::exception& error) {
     // The session stays modified, so the next flush tries again.
     const QString message = ErrorMessage(error);
-    fEditsFailure = TrFmt(QStringLiteral("develop.saveFailed"), {message});
-    fEditsFailurePath = fEditPath;
+    fUnsavedEdits[fEditPath] = TrFmt(QStringLiteral("develop.saveFailed"), {message});
     SetStatusArg(QStringLiteral("develop.saveFailed"), message);
+  }
+}
+
+void TFormMain::ReportUnsavedEdits() {
+  for (auto it = fUnsavedEdits.cbegin(); it != fUnsavedEdits.cend(); ++it) {
+    // The cache never frees a session with unsaved edits.
+    const TEditSession* session = fSessions ? fSessions->Find(it.key()) : nullptr;
+    if (session && session->Modified() && !session->ReadOnly())
+      ShowShutdownMessage(QFileInfo(it.key()).fileName(), it.value());
   }
 }
 

@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <vector>
 
 #include "app/FormDialog.h"
@@ -42,6 +43,17 @@ bool RunScreenshotTool(const TTempFolder& folder, const QStringList& options, st
   const bool ended = tool.waitForFinished(60000);
   errors = tool.readAllStandardError().toStdString();
   return ended && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
+}
+
+int RunScenario(const std::function<void(TFormMain& window)>& scenario) {
+  TStartHooks hooks;
+  hooks.Started = [&scenario](TFormMain& window) {
+    QTimer::singleShot(0, &window, [&scenario, &window] {
+      scenario(window);
+      window.close();
+    });
+  };
+  return RunProgram({}, hooks);
 }
 
 QString WriteTripCatalog(const TTempFolder& photos) {

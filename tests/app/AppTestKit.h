@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +18,9 @@ struct TStartHooks;
 
 // The program's start routine run with the parameters (after the program's name) and the hooks.
 int RunProgram(const QStringList& parameters, const TStartHooks& hooks);
+// Runs the program without parameters with the scenario inside its message loop, then closes its
+// window; the program's exit code.
+int RunScenario(const std::function<void(TFormMain& window)>& scenario);
 // Empties the program's own catalogue folder and writes the catalogue "Trip" there on the photos'
 // folder, which gets a generated NEF and RAF file; gives the catalogue folder.
 QString WriteTripCatalog(const TTempFolder& photos);

@@ -10,15 +10,19 @@
 #include <QLineEdit>
 #include <QTest>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "app/EditSessionCache.h"
 #include "app/FormMain.h"
+#include "app/ShellDialogs.h"
 #include "bindings/DevelopBinding.h"
 #include "bindings/GeometryBinding.h"
 #include "controls/DevelopPanel.h"
 #include "controls/KelvoSlider.h"
 #include "core/Clock.h"
 #include "engine/EditSession.h"
+#include "engine/GeometrySettings.h"
 #include "library/Filmstrip.h"
 #include "photo/DevelopedCache.h"
 #include "photo/HistogramView.h"
@@ -340,4 +344,53 @@ TEST_F(EditSessions, ClosingSavesTheLastEdit) {
   fWindow.reset();
   EXPECT_EQ(SavedExposure(a), 0.5);
   EXPECT_TRUE(HasDeveloped(a));
+}
+
+// Edits that could not be saved when the window closes are told in the shut-down message with the
+// photo's file name, also those of a photo left before; edits saved meanwhile are not.
+TEST_F(EditSessions, EditsThatCannotBeSavedAreToldAtShutDown) {
+  const QString a = WriteRaw("a.nef");
+  const QString b = WriteRaw("b.nef");
+  const QString c = WriteRaw("c.nef");
+  ASSERT_TRUE(QDir(fPhotos.Path()).mkdir("a.nef.dop"));
+  ASSERT_TRUE(QDir(fPhotos.Path()).mkdir("b.nef.dop"));
+  TFormMain& window = MakeDevelopWindow({a, b, c});
+  Show(0);
+  TypeExposure("0.5");
+  Show(1);
+  TypeExposure("0.5");
+  fClock->Advance(500);
+  ASSERT_TRUE(QDir(fPhotos.Path()).rmdir("b.nef.dop"));
+  window.FlushEdits();
+  Show(2);
+  TypeExposure("0.5");
+  std::vector<std::pair<QString, QString>> told;
+  ShutdownMessageHook = [&](const QString& fileName, const QString& text) {
+    told.emplace_back(fileName, text);
+  };
+  fWindow.reset();
+  ShutdownMessageHook = nullptr;
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0].first, "a.nef");
+  EXPECT_TRUE(told[0].second.startsWith("The edits could not be saved: "));
+  EXPECT_EQ(SavedExposure(b), 0.5);
+  EXPECT_EQ(SavedExposure(c), 0.5);
+}
+
+// Rotating the photo on screen in Develop turns the view at once and saves 500 ms later.
+TEST_F(EditSessions, RotatingThePhotoOnScreenTurnsTheViewAndSavesLater) {
+  const QString a = WriteRaw("a.nef");
+  TFormMain& window = MakeDevelopWindow({a});
+  Show(0);
+  window.PhotoRotate(a, true);
+  EXPECT_FALSE(QFile::exists(DopFileFor(a)));
+  EXPECT_EQ(Item("MenuUndo")->text(), "Undo Rotate right");
+  fClock->Advance(0);
+  ASSERT_NE(window.Viewer()->Geometry(), nullptr);
+  EXPECT_EQ(window.Viewer()->Geometry()->OutputWidth(), 64);
+  EXPECT_EQ(window.Viewer()->Geometry()->OutputHeight(), 96);
+  fClock->Advance(500);
+  IEditState state;
+  LoadDopEdit(a, state);
+  EXPECT_EQ(GeometrySettingsFromState(state, {}).Rot90, 1);
 }

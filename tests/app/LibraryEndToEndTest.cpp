@@ -51,17 +51,7 @@ class LibraryEndToEnd : public TWidgetTest {
   QString Photo(int i) const { return fPhotos.File(Name(i)); }
 
   // Runs the program with the scenario inside its message loop, then closes it.
-  void Run(const std::function<void(TFormMain&)>& scenario) {
-    TStartHooks hooks;
-    hooks.Started = [&scenario](TFormMain& window) {
-      QTimer::singleShot(0, &window, [&scenario, &window] {
-        scenario(window);
-        window.close();
-      });
-    };
-    const int code = RunProgram({}, hooks);
-    EXPECT_EQ(code, 0);
-  }
+  void Run(const std::function<void(TFormMain&)>& scenario) { EXPECT_EQ(RunScenario(scenario), 0); }
 
   QStringList StripNames(const TFormMain& window) {
     QStringList names;
