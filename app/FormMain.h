@@ -135,8 +135,6 @@ class TFormMain : public QWidget {
   void SetStatusArg(const QString& key, const QString& argument);
   // SetStatusArg, held back while the open catalogue's last save has failed.
   void SetResultArg(const QString& key, const QString& argument);
-  // "status.notImplemented" with the command's text, for commands whose work is still to come.
-  void ShowNotImplemented(const QString& textKey);
   void ApplyLanguage();
   void LanguageChanged();
   QAction* LanguageItem(TAppLanguage language) const;

@@ -52,10 +52,6 @@ void TFormMain::SetResultArg(const QString& key, const QString& argument) {
   if (!fSaveFailed) SetStatusArg(key, argument);
 }
 
-void TFormMain::ShowNotImplemented(const QString& textKey) {
-  SetStatus([textKey] { return TrFmt(QStringLiteral("status.notImplemented"), {Tr(textKey)}); });
-}
-
 QString TFormMain::StatusText() const {
   return fLabelStatus->text();
 }

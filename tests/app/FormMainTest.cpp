@@ -267,10 +267,11 @@ TEST_F(FormMainTest, TheStatusLineFollowsTheLanguage) {
               TrFmt("status.folderAdded", {QStringLiteral("/photos/Été 2024")}));
   }
   EXPECT_EQ(window.StatusText(), "Folder added: /photos/Été 2024");
-  window.ShowNotImplemented("menu.export");
+  window.SetStatusKey("status.foldersRefreshed");
   {
     TScopedLanguage french(alFrench);
-    EXPECT_EQ(window.StatusText(), TrFmt("status.notImplemented", {Tr("menu.export")}));
+    EXPECT_EQ(window.StatusText(), Tr("status.foldersRefreshed"));
+    EXPECT_NE(window.StatusText(), "Folders refreshed");
   }
 }
 
