@@ -3,7 +3,9 @@
 #include <cstring>
 #include <random>
 
+#include "bench/BenchCompare.h"
 #include "engine/DetailFilters.h"
+#include "engine/ParallelRows.h"
 #include "engine/PlaneFilters.h"
 #include "engine/SubjectDetection.h"
 
@@ -55,7 +57,21 @@ void BM_Bilateral(benchmark::State& st) {
 }
 BENCHMARK(BM_Bilateral)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// One step of the pass at a time, on a view-sized and an export-sized picture.
+// A plain pass over the picture on the same cores, the reference of the detail pass: each pixel's
+// B, G and R read and written once, rows split as the pass splits them.
+void PlainPass(uchar* pixels, int w, int h) {
+  ParallelForRows(h, [&](int first, int end) {
+    for (int y = first; y < end; ++y) {
+      uchar* p = pixels + size_t(y) * w * 4;
+      for (int x = 0; x < w; ++x, p += 4)
+        for (int c = 0; c < 3; ++c)
+          p[c] = uchar(255 - p[c]);
+    }
+  });
+}
+
+// One step of the pass at a time, on a view-sized and an export-sized picture, against the plain
+// pass in the same iterations ("ratio"); every run starts from the same picture.
 void BM_ApplyDetail(benchmark::State& st) {
   const int w = st.range(0) ? 6000 : 1920, h = st.range(0) ? 4000 : 1080;
   std::vector<uchar> pixels(size_t(w) * h * 4);
@@ -85,15 +101,31 @@ void BM_ApplyDetail(benchmark::State& st) {
   }
   const char* names[] = {"dehaze", "colourNoise", "lumNoise", "texture", "clarity", "sharpen"};
   st.SetLabel(names[st.range(1)]);
+  std::vector<uchar> work = pixels, plain = pixels;
+  double oursTotal = 0, plainTotal = 0;
+  bool plainFirst = false;
   for (auto _ : st) {
-    std::vector<uchar> work = pixels;
-    ApplyDetail(work.data(), qint64(work.size()), w * 4, w, h, s, 1);
+    std::memcpy(work.data(), pixels.data(), pixels.size());
+    const auto plainRun = [&] {
+      plainTotal += BenchSeconds([&] { PlainPass(plain.data(), w, h); });
+    };
+    if (plainFirst) plainRun();
+    const double t =
+        BenchSeconds([&] { ApplyDetail(work.data(), qint64(work.size()), w * 4, w, h, s, 1); });
+    if (!plainFirst) plainRun();
+    oursTotal += t;
+    st.SetIterationTime(t);
+    plainFirst = !plainFirst;
   }
+  st.counters["ours_ms"] = benchmark::Counter(oursTotal * 1000, benchmark::Counter::kAvgIterations);
+  st.counters["reference_ms"] =
+      benchmark::Counter(plainTotal * 1000, benchmark::Counter::kAvgIterations);
+  st.counters["ratio"] = oursTotal / plainTotal;
 }
 BENCHMARK(BM_ApplyDetail)
     ->ArgsProduct({{0, 1}, {0, 1, 2, 3, 4, 5}})
     ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+    ->UseManualTime();
 
 void BM_FindSubject(benchmark::State& st) {
   const int w = 3000, h = 2000;

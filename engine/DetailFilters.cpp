@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <vector>
 
 #include "core/KelvoError.h"
 #include "engine/ParallelRows.h"
 #include "engine/PlaneFilters.h"
+#include "engine/PlaneRows.h"
 
 namespace {
 
@@ -27,13 +30,6 @@ const TDetailField DetailFields[] = {
     {&TDetailSettings::Dehaze, "g.dehaze", -100, 100, 0, "presence"},
 };
 
-// Haze level: dehaze moves values away from it, adding haze moves them towards it.
-constexpr float HazeLevel = 240;
-
-uchar ToByte(float v) {
-  return uchar(std::clamp(std::nearbyint(v), 0.0f, 255.0f));
-}
-
 // The whole picture must lie inside the buffer with rows that do not overlap.
 void CheckLayout(const uchar* buffer, qint64 bufferBytes, int pitch, int width, int height) {
   if (!buffer || width <= 0 || height <= 0) return;
@@ -42,46 +38,118 @@ void CheckLayout(const uchar* buffer, qint64 bufferBytes, int pitch, int width, 
   if (!valid) throw EKelvoError(QStringLiteral("Picture layout does not fit its buffer"));
 }
 
+uchar* RowOf(uchar* buffer, int pitch, int y) {
+  return buffer + qint64(y) * pitch;
+}
+
+// Dark channel, veil and the formula in one pass over the rows: the veil is made a row at a time
+// from the reduced blur, never as a whole plane. Adding haze needs no veil.
 void DehazeUnchecked(uchar* buffer, int pitch, int width, int height, double amount) {
-  const size_t count = size_t(width) * size_t(height);
-  TPlane dark(count);
-  ParallelForRows(height, [&](int first, int end) {
-    for (int y = first; y < end; ++y) {
-      const uchar* p = buffer + qint64(y) * pitch;
-      for (int x = 0; x < width; ++x, p += 4)
-        dark[size_t(y) * width + x] = float(std::min({p[0], p[1], p[2]}));
-    }
-  });
-  TPlane veil;
-  BlurLarge(dark, veil, width, height, std::max(8.0, 0.03 * width));
   const float strength = float(std::abs(amount) / 100);
+  const bool remove = amount > 0;
+  TPlane temp;
+  std::optional<TRowBlur> veil;
+  if (remove) {
+    veil.emplace(std::max(8.0, 0.03 * width), true, width, height, temp);
+    veil->Build([&](int y, float* out) { DarkRow(RowOf(buffer, pitch, y), out, width); });
+  }
   ParallelForRows(height, [&](int first, int end) {
+    std::optional<TRowBlur::TRows> rows;
+    std::vector<float> veilRow(static_cast<size_t>(width));
+    if (veil) rows.emplace(*veil);
     for (int y = first; y < end; ++y) {
-      uchar* p = buffer + qint64(y) * pitch;
-      for (int x = 0; x < width; ++x, p += 4) {
-        if (amount > 0) {
-          const float t =
-              std::clamp(1 - 0.5f * strength * veil[size_t(y) * width + x] / 240, 0.4f, 1.0f);
-          for (int c = 0; c < 3; ++c)
-            p[c] = ToByte((float(p[c]) - HazeLevel) / t + HazeLevel);
-        } else {
-          const float h = 0.5f * strength;
-          for (int c = 0; c < 3; ++c)
-            p[c] = ToByte(float(p[c]) * (1 - h) + HazeLevel * h);
-        }
-      }
+      if (rows) rows->Row(y, veilRow.data());
+      DehazeRow(RowOf(buffer, pitch, y), veilRow.data(), strength, remove, width);
     }
   });
 }
 
-// Y += clamp(change(i), -limit, limit) for every pixel, rows in parallel.
-template <class TChange>
-void AdjustLuma(TPlane& luma, int width, int height, float limit, TChange change) {
-  ParallelForRows(height, [&](int first, int end) {
-    for (size_t i = size_t(first) * width; i < size_t(end) * width; ++i)
-      luma[i] += std::clamp(change(i), -limit, limit);
-  });
-}
+// The pass after dehaze, with as few whole planes as the steps allow. The luminance lives in the
+// bytes (made from them whenever read) until a step that is not the last must keep its result;
+// each step's blur hands out its rows as the step uses them; the last step writes its rows
+// straight back into the bytes; colour differences are kept only when colour noise changes them.
+class TDetailPass {
+ public:
+  TDetailPass(uchar* buffer, int pitch, int width, int height)
+      : fBuffer(buffer), fPitch(pitch), fWidth(width), fHeight(height) {}
+
+  // Cb and Cr each replaced by its blur; with no luminance step after it, the Cr rows go
+  // straight into the bytes.
+  void ColourNoise(double sigma, bool last) {
+    const TGaussianBlur blur(sigma);
+    const size_t count = size_t(fWidth) * size_t(fHeight);
+    for (const int channel : {0, 2}) {
+      blur.Horizontal([&](int y, float* out) { ChromaRow(Bytes(y), channel, out, fWidth); }, fTemp,
+                      fWidth, fHeight);
+      TPlane& plane = channel == 0 ? fCb : fCr;
+      const bool toBytes = last && channel == 2;
+      if (!toBytes) plane.resize(count);
+      ParallelForRows(fHeight, [&](int first, int end) {
+        std::vector<const float*> rows;
+        std::vector<float> cr(toBytes ? size_t(fWidth) : 0), luma(cr.size());
+        for (int y = first; y < end; ++y) {
+          if (!toBytes) {
+            blur.VerticalRow(fTemp, fWidth, fHeight, y, Row(plane, y), rows);
+            continue;
+          }
+          blur.VerticalRow(fTemp, fWidth, fHeight, y, cr.data(), rows);
+          LumaRow(Bytes(y), luma.data(), fWidth);
+          RecombineRow(luma.data(), Row(fCb, y), cr.data(), Bytes(y), fWidth);
+        }
+      });
+    }
+    fChroma = true;
+  }
+
+  // The luminance replaced by its bilateral filter.
+  void LumaNoise(int radius, double rangeSigma, bool last) {
+    BilateralRows(LumaSource(), fLuma, fWidth, fHeight, radius, rangeSigma);
+    fLumaKept = true;
+    if (last)
+      ParallelForRows(fHeight, [&](int first, int end) {
+        for (int y = first; y < end; ++y)
+          RecombineRow(Row(fLuma, y), Cb(y), Cr(y), Bytes(y), fWidth);
+      });
+  }
+
+  // luma += change(luma row, blur row) with the blur of the current luminance.
+  template <typename TAdjust>
+  void BlurStep(double sigma, bool wide, bool last, const TAdjust& adjust) {
+    TRowBlur blur(sigma, wide, fWidth, fHeight, fTemp);
+    blur.Build(LumaSource());
+    const bool keep = !last;
+    if (keep) fLuma.resize(size_t(fWidth) * size_t(fHeight));
+    ParallelForRows(fHeight, [&](int first, int end) {
+      TRowBlur::TRows rows(blur);
+      std::vector<float> blurred(static_cast<size_t>(fWidth)),
+          own(keep || fLumaKept ? 0 : size_t(fWidth));
+      for (int y = first; y < end; ++y) {
+        rows.Row(y, blurred.data());
+        float* luma = fLumaKept || keep ? Row(fLuma, y) : own.data();
+        if (!fLumaKept) LumaRow(Bytes(y), luma, fWidth);
+        adjust(luma, blurred.data());
+        if (last) RecombineRow(luma, Cb(y), Cr(y), Bytes(y), fWidth);
+      }
+    });
+    fLumaKept = keep;
+  }
+
+ private:
+  uchar* Bytes(int y) const { return RowOf(fBuffer, fPitch, y); }
+  float* Row(TPlane& plane, int y) const { return plane.data() + size_t(y) * fWidth; }
+  const float* Cb(int y) { return fChroma ? Row(fCb, y) : nullptr; }
+  const float* Cr(int y) { return fChroma ? Row(fCr, y) : nullptr; }
+  TRowSource LumaSource() {
+    if (fLumaKept) return PlaneRowSource(fLuma, fWidth);
+    return [this](int y, float* out) { LumaRow(Bytes(y), out, fWidth); };
+  }
+
+  uchar* fBuffer;
+  int fPitch, fWidth, fHeight;
+  TPlane fLuma, fCb, fCr, fTemp;
+  bool fLumaKept = false;  // fLuma holds the luminance, else the bytes give it
+  bool fChroma = false;    // fCb and fCr hold the colour differences
+};
 
 }  // namespace
 
@@ -130,75 +198,28 @@ void ApplyDetail(uchar* buffer, qint64 bufferBytes, int pitch, int width, int he
   if (s.Dehaze != 0) DehazeUnchecked(buffer, pitch, width, height, s.Dehaze);
   if (!lumNoise && !colorNoise && !sharpen && !texture && !clarity) return;
 
-  const size_t count = size_t(width) * size_t(height);
-  TPlane luma(count), cb(count), cr(count);
-  ParallelForRows(height, [&](int first, int end) {
-    for (int y = first; y < end; ++y) {
-      const uchar* p = buffer + qint64(y) * pitch;
-      for (int x = 0; x < width; ++x, p += 4) {
-        const size_t i = size_t(y) * width + x;
-        const float b = p[0], g = p[1], r = p[2];
-        luma[i] = 0.299f * r + 0.587f * g + 0.114f * b;
-        cb[i] = b - luma[i];
-        cr[i] = r - luma[i];
-      }
-    }
-  });
-
-  if (colorNoise) {
-    const double sigma = std::clamp(zoom, 0.5, 1.5) * (s.NoiseColor * 4 / 100 + 1) * 0.7;
-    Blur(cb, cb, width, height, sigma);
-    Blur(cr, cr, width, height, sigma);
-  }
-  if (lumNoise)
-    Bilateral(luma, luma, width, height, s.NoiseLum > 60 ? 3 : 2,
-              s.NoiseLum * 30 / 100 + 4);
-  TPlane blur;
+  // Only the last of the luminance steps writes the bytes.
+  const int lastStep = sharpen ? 4 : clarity ? 3 : texture ? 2 : lumNoise ? 1 : 0;
+  TDetailPass pass(buffer, pitch, width, height);
+  if (colorNoise)
+    pass.ColourNoise(std::clamp(zoom, 0.5, 1.5) * (s.NoiseColor * 4 / 100 + 1) * 0.7,
+                     lastStep == 0);
+  if (lumNoise) pass.LumaNoise(s.NoiseLum > 60 ? 3 : 2, s.NoiseLum * 30 / 100 + 4, lastStep == 1);
   if (texture) {
-    Blur(luma, blur, width, height, std::clamp(zoom * 3, 0.8, 14.0));
     const float k = float(s.Texture / 100 * 1.2);
-    AdjustLuma(luma, width, height, 60, [&](size_t i) { return k * (luma[i] - blur[i]); });
+    pass.BlurStep(std::clamp(zoom * 3, 0.8, 14.0), false, lastStep == 2,
+                  [&](float* luma, const float* blur) { TextureRow(luma, blur, k, width); });
   }
   if (clarity) {
-    BlurLarge(luma, blur, width, height, std::clamp(zoom * 30, 4.0, 120.0));
     const float k = float(s.Clarity / 100);
-    AdjustLuma(luma, width, height, 60, [&](size_t i) {
-      const float m = (luma[i] - 128) / 128;
-      return k * (luma[i] - blur[i]) * std::max(0.0f, 1 - m * m);
-    });
+    pass.BlurStep(std::clamp(zoom * 30, 4.0, 120.0), true, lastStep == 3,
+                  [&](float* luma, const float* blur) { ClarityRow(luma, blur, k, width); });
   }
   if (sharpen) {
-    Blur(luma, blur, width, height, std::clamp(s.SharpRadius * zoom, 0.5, 9.0));
     const float amount = float(s.SharpAmount / 100);
     const float masking = float(s.SharpMasking / 100 * 14);
-    AdjustLuma(luma, width, height, 80, [&](size_t i) {
-      const float d = luma[i] - blur[i];
-      float edge = 1;
-      if (masking > 0) {
-        const float ad = std::abs(d);
-        if (ad <= 0.5f * masking) {
-          edge = 0;
-        } else if (ad < 1.5f * masking) {
-          const float t = (ad - 0.5f * masking) / masking;
-          edge = t * t * (3 - 2 * t);
-        }
-      }
-      return amount * d * edge;
-    });
+    pass.BlurStep(
+        std::clamp(s.SharpRadius * zoom, 0.5, 9.0), false, lastStep == 4,
+        [&](float* luma, const float* blur) { SharpenRow(luma, blur, amount, masking, width); });
   }
-
-  ParallelForRows(height, [&](int first, int end) {
-    for (int y = first; y < end; ++y) {
-      uchar* p = buffer + qint64(y) * pitch;
-      for (int x = 0; x < width; ++x, p += 4) {
-        const size_t i = size_t(y) * width + x;
-        const float b = luma[i] + cb[i];
-        const float r = luma[i] + cr[i];
-        const float g = (luma[i] - 0.299f * r - 0.114f * b) / 0.587f;
-        p[0] = ToByte(b);
-        p[1] = ToByte(g);
-        p[2] = ToByte(r);
-      }
-    }
-  });
 }

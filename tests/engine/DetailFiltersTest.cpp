@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <random>
 
 #include "core/KelvoError.h"
+#include "engine/PlaneFilters.h"
+#include "engine/PlaneRowsAvx2.h"
 
 namespace {
 
@@ -38,6 +42,67 @@ struct TPicture {
     return 0.299f * Px(x, y)[2] + 0.587f * Px(x, y)[1] + 0.114f * Px(x, y)[0];
   }
 };
+
+uchar Byte(float v) {
+  return uchar(std::clamp(std::nearbyint(v), 0.0f, 255.0f));
+}
+
+// The pass step by step on whole planes through the public filters, one after the other.
+void ReferenceDetail(TPicture& pic, const TDetailSettings& s, double zoom) {
+  const int w = pic.W, h = pic.H;
+  if (s.Dehaze != 0) Dehaze(pic.Bytes.data(), qint64(pic.Bytes.size()), pic.Pitch, w, h, s.Dehaze);
+  const size_t count = size_t(w) * h;
+  TPlane luma(count), cb(count), cr(count), blur;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const size_t i = size_t(y) * w + x;
+      luma[i] = pic.Luma(x, y);
+      cb[i] = float(pic.Px(x, y)[0]) - luma[i];
+      cr[i] = float(pic.Px(x, y)[2]) - luma[i];
+    }
+  const auto adjust = [&](float limit, auto change) {
+    for (size_t i = 0; i < count; ++i)
+      luma[i] += std::clamp(change(i), -limit, limit);
+  };
+  if (s.NoiseColor > 0) {
+    const double sigma = std::clamp(zoom, 0.5, 1.5) * (s.NoiseColor * 4 / 100 + 1) * 0.7;
+    Blur(cb, cb, w, h, sigma);
+    Blur(cr, cr, w, h, sigma);
+  }
+  if (s.NoiseLum > 0 && zoom >= 0.4)
+    Bilateral(luma, luma, w, h, s.NoiseLum > 60 ? 3 : 2, s.NoiseLum * 30 / 100 + 4);
+  if (s.Texture != 0) {
+    Blur(luma, blur, w, h, std::clamp(zoom * 3, 0.8, 14.0));
+    const float k = float(s.Texture / 100 * 1.2);
+    adjust(60, [&](size_t i) { return k * (luma[i] - blur[i]); });
+  }
+  if (s.Clarity != 0) {
+    BlurLarge(luma, blur, w, h, std::clamp(zoom * 30, 4.0, 120.0));
+    const float k = float(s.Clarity / 100);
+    adjust(60, [&](size_t i) {
+      const float m = (luma[i] - 128) / 128;
+      return k * (luma[i] - blur[i]) * std::max(0.0f, 1 - m * m);
+    });
+  }
+  if (s.SharpAmount > 0) {
+    Blur(luma, blur, w, h, std::clamp(s.SharpRadius * zoom, 0.5, 9.0));
+    const float a = float(s.SharpAmount / 100), m = float(s.SharpMasking / 100 * 14);
+    adjust(80, [&](size_t i) {
+      const float d = luma[i] - blur[i], ad = std::abs(d);
+      const float t = (ad - 0.5f * m) / m;
+      const float edge = !(m > 0) || ad >= 1.5f * m ? 1 : ad <= 0.5f * m ? 0 : t * t * (3 - 2 * t);
+      return a * d * edge;
+    });
+  }
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const size_t i = size_t(y) * w + x;
+      const float b = luma[i] + cb[i], r = luma[i] + cr[i];
+      const float g = (luma[i] - 0.299f * r - 0.114f * b) / 0.587f;
+      uchar* p = pic.Px(x, y);
+      p[0] = Byte(b), p[1] = Byte(g), p[2] = Byte(r);
+    }
+}
 
 TDetailSettings With(double TDetailSettings::*field, double value) {
   TDetailSettings s = DefaultDetailSettings();
@@ -195,6 +260,41 @@ TEST(ApplyDetail, ColourNoiseTouchesColourNotLuma) {
       EXPECT_NEAR(pic.Luma(x, y), before[size_t(y) * pic.W + x], 1.0);
       EXPECT_EQ(pic.Px(x, y)[3], uchar(x * 7 + y));
     }
+}
+
+// Every step alone and in company, on pictures whose widths fall around the vector kernels'
+// groups: the pass that keeps no whole planes between its steps must give the bytes of the steps
+// run one after the other on whole planes, with the vector kernels and with the plain loops.
+TEST(ApplyDetail, GivesTheBytesOfTheStepsRunOneByOne) {
+  const TDetailSettings cases[] = {
+      {80, 1, 0, 0, 0, 0, 0, 0},           {150, 2.3, 40, 0, 0, 0, 0, 0},
+      {0, 1, 0, 70, 0, 0, 0, 0},           {0, 1, 0, 0, 60, 0, 0, 0},
+      {0, 1, 0, 0, 0, -45, 0, 0},          {0, 1, 0, 0, 0, 0, 70, 0},
+      {0, 1, 0, 0, 0, 0, 0, 55},           {0, 1, 0, 0, 0, 0, 0, -30},
+      {40, 1, 0, 30, 50, 0, 0, 0},         {40, 1, 10, 0, 0, 20, -35, 0},
+      {0, 1, 0, 40, 0, 30, 0, 0},          {0, 1, 0, 0, 30, 0, 20, 0},
+      {60, 0.5, 0, 65, 100, 100, 100, 100}};
+  for (const int w : {5, 33, 71}) {
+    TPicture source(w, 29);
+    source.Noise(unsigned(w));
+    for (int y = 0; y < source.H; y += 2)  // smooth stretches too, so that masking has work
+      for (int x = 0; x < w; ++x)
+        source.SetPx(x, y, uchar(90 + x), uchar(100 + x / 2), uchar(120 - x / 3));
+    for (const double zoom : {0.15, 1.0, 3.0}) {
+      for (size_t c = 0; c < std::size(cases); ++c) {
+        TPicture expected = source;
+        ReferenceDetail(expected, cases[c], zoom);
+        for (const bool vector : {true, false}) {
+          SetPlaneRowsAvx2(vector);
+          TPicture pic = source;
+          pic.Apply(cases[c], zoom);
+          EXPECT_EQ(pic.Bytes, expected.Bytes)
+              << "width " << w << ", zoom " << zoom << ", case " << c << (vector ? "" : ", plain");
+        }
+        SetPlaneRowsAvx2(true);
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "engine/PlaneFilters.h"
 
+#include "engine/PlaneRowsAvx2.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -47,6 +49,71 @@ TPlane ReferenceBlur(const TPlane& src, int w, int h, double sigma) {
   return out;
 }
 
+// BlurLarge written out: block means, the plain reference blur, bilinear enlargement.
+TPlane ReferenceBlurLarge(const TPlane& src, int w, int h, double sigma) {
+  const int f = int(std::floor(sigma / 3));
+  const int rw = (w + f - 1) / f, rh = (h + f - 1) / f;
+  TPlane reduced(size_t(rw) * rh);
+  for (int ry = 0; ry < rh; ++ry)
+    for (int rx = 0; rx < rw; ++rx) {
+      float sum = 0;
+      for (int dy = 0; dy < f; ++dy)
+        for (int dx = 0; dx < f; ++dx)
+          sum += src[size_t(std::min(ry * f + dy, h - 1)) * w + std::min(rx * f + dx, w - 1)];
+      reduced[size_t(ry) * rw + rx] = sum / (float(f) * float(f));
+    }
+  const TPlane b = ReferenceBlur(reduced, rw, rh, sigma / f);
+  const auto tap = [f](int i, int size, int& a, int& c) {
+    const float v = (float(i) + 0.5f) / float(f) - 0.5f;
+    const int i0 = int(std::floor(v));
+    a = std::clamp(i0, 0, size - 1), c = std::clamp(i0 + 1, 0, size - 1);
+    return v - float(i0);
+  };
+  TPlane out(src.size());
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      int xa, xb, ya, yb;
+      const float wx = tap(x, rw, xa, xb), wy = tap(y, rh, ya, yb);
+      const float top = b[size_t(ya) * rw + xa] * (1 - wx) + b[size_t(ya) * rw + xb] * wx;
+      const float bottom = b[size_t(yb) * rw + xa] * (1 - wx) + b[size_t(yb) * rw + xb] * wx;
+      out[size_t(y) * w + x] = top * (1 - wy) + bottom * wy;
+    }
+  return out;
+}
+
+// The bilateral filter pixel by pixel.
+TPlane ReferenceBilateral(const TPlane& src, int w, int h, int r, double rangeSigma) {
+  const double ss = 0.6 * r + 0.2;
+  TPlane out(src.size());
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const float c = src[size_t(y) * w + x];
+      float sumW = 0, sumWV = 0;
+      for (int j = -r; j <= r; ++j)
+        for (int k = -r; k <= r; ++k) {
+          const float v =
+              src[size_t(std::clamp(y + j, 0, h - 1)) * w + std::clamp(x + k, 0, w - 1)];
+          const int t = int(std::min(255.0f, std::nearbyint(std::abs(v - c))));
+          const float weight = float(std::exp(-double(j * j + k * k) / (2 * ss * ss))) *
+                               float(std::exp(-double(t) * t / (2 * rangeSigma * rangeSigma)));
+          sumW += weight;
+          sumWV += weight * v;
+        }
+      out[size_t(y) * w + x] = sumWV / sumW;
+    }
+  return out;
+}
+
+// Runs filter with the vector kernels and with the plain loops alone.
+template <typename TFilter>
+void ExpectBothPaths(const TPlane& expected, const TFilter& filter, const char* what) {
+  for (const bool vector : {true, false}) {
+    SetPlaneRowsAvx2(vector);
+    EXPECT_EQ(filter(), expected) << what << (vector ? " (vector kernels)" : " (plain loops)");
+  }
+  SetPlaneRowsAvx2(true);
+}
+
 int SupportRadius(const TPlane& p, int w, int centre) {
   int radius = 0;
   for (int x = 0; x < w; ++x)
@@ -60,6 +127,46 @@ TEST(Blur, MatchesThePlainReference) {
     TPlane out;
     Blur(src, out, 37, 23, sigma);
     EXPECT_EQ(out, ReferenceBlur(src, 37, 23, sigma)) << sigma;
+  }
+}
+
+// Widths around the kernels' groups of 8 and 32 values, both paths against the references, and
+// a destination that is the source.
+TEST(PlaneFilters, BothPathsGiveTheReferenceValues) {
+  for (const int w : {1, 7, 8, 31, 45, 83}) {
+    const int h = 19;
+    const TPlane src = RandomPlane(w, h, unsigned(w), 300);
+    SCOPED_TRACE(w);
+    for (const double sigma : {1.0, 2.1}) {
+      ExpectBothPaths(
+          ReferenceBlur(src, w, h, sigma),
+          [&] {
+            TPlane out = src;
+            Blur(out, out, w, h, sigma);
+            return out;
+          },
+          "Blur");
+    }
+    for (const double sigma : {6.0, 14.0}) {
+      ExpectBothPaths(
+          ReferenceBlurLarge(src, w, h, sigma),
+          [&] {
+            TPlane out = src;
+            BlurLarge(out, out, w, h, sigma);
+            return out;
+          },
+          "BlurLarge");
+    }
+    for (const int radius : {2, 3}) {
+      ExpectBothPaths(
+          ReferenceBilateral(src, w, h, radius, 19),
+          [&] {
+            TPlane out = src;
+            Bilateral(out, out, w, h, radius, 19);
+            return out;
+          },
+          "Bilateral");
+    }
   }
 }
 
