@@ -1,6 +1,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <ctime>
 #include <vector>
 
 #include "bench/BenchLooks.h"
@@ -33,15 +34,26 @@ void RowRows(const TLook& look, const quint16* src, uint8_t* dst, int first, int
   }
 }
 
+// The processor time of the calling thread.
+double ThreadSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+// Seconds for the whole frame into out: on all cores the time that passes, on one core the
+// thread's processor time, so that other programs sharing the core count for neither side.
 double Seconds(bool byRow, const TLook& look, bool allCores, std::vector<uint8_t>& out) {
-  return LookFrameSeconds(
-      [&look, byRow](const quint16* src, uint8_t* dst, int first, int end) {
-        if (byRow)
-          RowRows(look, src, dst, first, end);
-        else
-          ProcessAtRows(&look, src, dst, first, end);
-      },
-      allCores, out);
+  const auto rows = [&look, byRow](const quint16* src, uint8_t* dst, int first, int end) {
+    if (byRow)
+      RowRows(look, src, dst, first, end);
+    else
+      ProcessAtRows(&look, src, dst, first, end);
+  };
+  if (allCores) return LookFrameSeconds(rows, true, out);
+  const double start = ThreadSeconds();
+  rows(LookBenchFrame()->Pixels(), out.data(), 0, Height);
+  return ThreadSeconds() - start;
 }
 
 // Arguments: the look (0 to 2 the levels of the look benchmark, 3 its global look with the three

@@ -454,6 +454,19 @@ KELVO_AVX2 int MixerRowAvx2(const TLumTables& tables, const TMixerGpuBlock& bloc
   return k;
 }
 
+KELVO_AVX2 int LightnessRowAvx2(const TLumTables& tables, const float* r, const float* g,
+                                const float* b, float* lum, int count) {
+  int k = 0;
+  for (; k + 8 <= count; k += 8) {
+    TVec vr, vg, vb;
+    LoadRgb(r, g, b, k, vr, vg, vb);
+    // max(0, y) as std::max takes it: y only when above 0, so NaN gives 0.
+    _mm256_storeu_ps(lum + k,
+                     Encode(tables, _mm256_max_ps(Luminance(vr, vg, vb), _mm256_setzero_ps())));
+  }
+  return k;
+}
+
 #else
 
 bool LookRowsAvx2() {
@@ -483,6 +496,10 @@ int GrainRowAvx2(const TLumTables&, const float*, const float*, float*, float*, 
 }
 
 int MixerRowAvx2(const TLumTables&, const TMixerGpuBlock&, float*, float*, float*, int) {
+  return 0;
+}
+
+int LightnessRowAvx2(const TLumTables&, const float*, const float*, const float*, float*, int) {
   return 0;
 }
 

@@ -32,3 +32,6 @@ int GrainRowAvx2(const TLumTables& tables, const float* x, const float* y, float
 // The colour mixer with the stage's block (MixerGpuParams).
 int MixerRowAvx2(const TLumTables& tables, const TMixerGpuBlock& block, float* r, float* g,
                  float* b, int count);
+// The perceptual lightness of the pixels' luminance, 0 for none or negative (a mask's selector).
+int LightnessRowAvx2(const TLumTables& tables, const float* r, const float* g, const float* b,
+                     float* lum, int count);

@@ -4,6 +4,9 @@
 #include <climits>
 #include <cmath>
 
+#include "engine/LookRowsAvx2.h"
+#include "engine/MaskRowsAvx2.h"
+
 namespace {
 
 constexpr double DegToRad = 0.017453292519943295;
@@ -72,6 +75,31 @@ double MapValue(const TMaskEvaluator::TPart& p, double x, double y) {
   const size_t ra = size_t(ya) * size_t(p.MapW), rb = size_t(yb) * size_t(p.MapW);
   return (m[ra + xa] * (1 - tx) + m[ra + xb] * tx) * (1 - ty) +
          (m[rb + xa] * (1 - tx) + m[rb + xb] * tx) * ty;
+}
+
+double PartValue(const TMaskEvaluator::TPart& p, double x, double y, double lum, double hue,
+                 double sat) {
+  switch (p.Kind) {
+    case mkLinear:
+      return LinearValue(p, x, y);
+    case mkRadial:
+      return RadialValue(p, x, y);
+    case mkLuminosity:
+      return LuminosityValue(p, lum);
+    case mkColor:
+      return ColorValue(p, hue, sat);
+    case mkBrush:
+    case mkSubject:
+      return MapValue(p, x, y);
+  }
+  return 0;
+}
+
+// A further part's value v joined to the value a of the parts before it.
+double Combine(TMaskOp op, double a, double v) {
+  if (op == moAdd) return a + v - a * v;
+  if (op == moSubtract) return a * (1 - v);
+  return a * v;
 }
 
 int32_t GpuOp(TMaskOp op) {
@@ -165,36 +193,36 @@ float TMaskEvaluator::ValuePixel(float x, float y, float lum, float hue, float s
   double a = 0;
   for (size_t i = 0; i < fParts.size(); ++i) {
     const TPart& p = fParts[i];
-    double v = 0;
-    switch (p.Kind) {
-      case mkLinear:
-        v = LinearValue(p, x, y);
-        break;
-      case mkRadial:
-        v = RadialValue(p, x, y);
-        break;
-      case mkLuminosity:
-        v = LuminosityValue(p, lum);
-        break;
-      case mkColor:
-        v = ColorValue(p, hue, sat);
-        break;
-      case mkBrush:
-      case mkSubject:
-        v = MapValue(p, x, y);
-        break;
-    }
-    if (i == 0)
-      a = v;
-    else if (p.Op == moAdd)
-      a = a + v - a * v;
-    else if (p.Op == moSubtract)
-      a = a * (1 - v);
-    else
-      a = a * v;
+    const double v = PartValue(p, x, y, lum, hue, sat);
+    a = i == 0 ? v : Combine(p.Op, a, v);
   }
   if (fInvert) a = 1 - a;
   return float(a * fDensity);
+}
+
+void TMaskEvaluator::ValueRow(const float* x, const float* y, const float* lum, const float* hue,
+                              const float* sat, float* out, int count) const {
+  constexpr int block = 256;
+  double a[block], v[block];
+  const bool avx2 = LookRowsAvx2();
+  for (int first = 0; first < count; first += block) {
+    const int n = std::min(block, count - first);
+    const float *bx = x + first, *by = y + first;
+    const float *bl = lum + first, *bh = hue + first, *bs = sat + first;
+    if (fParts.empty()) std::fill(a, a + n, 0.0);
+    for (size_t i = 0; i < fParts.size(); ++i) {
+      const TPart& p = fParts[i];
+      double* value = i == 0 ? a : v;
+      for (int k = avx2 ? MaskPartRowAvx2(p, bx, by, bl, bh, bs, value, n) : 0; k < n; ++k)
+        value[k] = PartValue(p, bx[k], by[k], bl[k], bh[k], bs[k]);
+      if (i == 0) continue;
+      for (int k = avx2 ? MaskCombineRowAvx2(p.Op, a, v, n) : 0; k < n; ++k)
+        a[k] = Combine(p.Op, a[k], v[k]);
+    }
+    float* o = out + first;
+    for (int k = avx2 ? MaskStrengthRowAvx2(a, fInvert, fDensity, o, n) : 0; k < n; ++k)
+      o[k] = float((fInvert ? 1 - a[k] : a[k]) * fDensity);
+  }
 }
 
 bool TMaskEvaluator::GpuDescribe(TGpuLookDesc& desc, int lookIndex, bool show) const {

@@ -43,6 +43,11 @@ class TMaskEvaluator {
   // The strength at native position (x, y); lum is the perceptual lightness, hue in degrees and
   // sat 0..1. Allocates nothing.
   float ValuePixel(float x, float y, float lum, float hue, float sat) const;
+  // ValuePixel of count pixels at once, pixel k at (x[k], y[k]) with lum[k], hue[k] and sat[k]:
+  // the same values bit for bit, several pixels at a time where the processor allows. Allocates
+  // nothing.
+  void ValueRow(const float* x, const float* y, const float* lum, const float* hue,
+                const float* sat, float* out, int count) const;
   float Value(float x, float y) const { return ValuePixel(x, y, 0.5f, 0, 0); }
   float ValueLum(float x, float y, float lum) const { return ValuePixel(x, y, lum, 0, 0); }
 

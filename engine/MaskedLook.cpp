@@ -4,6 +4,7 @@
 
 #include "engine/ColorGrade.h"
 #include "engine/DevelopTypes.h"
+#include "engine/LookRowsAvx2.h"
 #include "engine/MasksJson.h"
 
 namespace {
@@ -15,6 +16,11 @@ constexpr float ShowTint = 0.4f;
 
 const TGpuLook* GpuLookOf(const IDevelopLook& look) {
   return dynamic_cast<const TGpuLook*>(look.get());
+}
+
+// What luminosity parts select by: the perceptual lightness of the luminance, none below 0.
+inline float Lightness(const TLumTables& tables, float r, float g, float b) {
+  return EncodeLum(tables, std::max(0.0f, float(LumR) * r + float(LumG) * g + float(LumB) * b));
 }
 
 // The pixel moved towards its local look's result by the mask's strength s.
@@ -48,8 +54,7 @@ void TMaskedLook::Process(float& r, float& g, float& b) const {
 
 void TMaskedLook::Selectors(float r, float g, float b, float& lum, float& hue, float& sat) const {
   lum = 0.5f, hue = 0, sat = 0;
-  if (fNeedsLum)
-    lum = EncodeLum(std::max(0.0f, float(LumR) * r + float(LumG) * g + float(LumB) * b));
+  if (fNeedsLum) lum = Lightness(LumTables(), r, g, b);
   if (fNeedsColor) {
     double h, s;
     PixelHueSat(r, g, b, h, s);
@@ -79,21 +84,39 @@ void TMaskedLook::ProcessRow(const float* x, const float* y, float* r, float* g,
                              int count, float viewZoom) const {
   // Blocks on the stack keep the row free of allocation whatever its length.
   constexpr int block = 256;
-  float lum[block], hue[block], sat[block], strength[block];
+  float lum[block], hue[block], sat[block], value[block], strength[block];
   float px[block], py[block], lr[block], lg[block], lb[block];
   int reached[block];
+  const bool avx2 = LookRowsAvx2();
+  const TLumTables& tables = LumTables();
   for (int first = 0; first < count; first += block) {
     const int n = std::min(block, count - first);
     const float *bx = x + first, *by = y + first;
     float *br = r + first, *bg = g + first, *bb = b + first;
-    for (int k = 0; k < n; ++k)
-      Selectors(br[k], bg[k], bb[k], lum[k], hue[k], sat[k]);
+    if (fNeedsLum) {
+      for (int k = avx2 ? LightnessRowAvx2(tables, br, bg, bb, lum, n) : 0; k < n; ++k)
+        lum[k] = Lightness(tables, br[k], bg[k], bb[k]);
+    } else {
+      std::fill(lum, lum + n, 0.5f);
+    }
+    if (fNeedsColor) {
+      for (int k = 0; k < n; ++k) {
+        double h, s;
+        PixelHueSat(br[k], bg[k], bb[k], h, s);
+        hue[k] = float(h);
+        sat[k] = float(s);
+      }
+    } else {
+      std::fill(hue, hue + n, 0.0f);
+      std::fill(sat, sat + n, 0.0f);
+    }
     if (fGlobal) fGlobal->ProcessRow(bx, by, br, bg, bb, n, viewZoom);
     for (const TMaskPart& part : fParts) {
+      part.Evaluator.ValueRow(bx, by, lum, hue, sat, value, n);
       // The pixels this mask reaches, gathered so that its look runs on them alone.
       int m = 0;
       for (int k = 0; k < n; ++k) {
-        const float s = part.Evaluator.ValuePixel(bx[k], by[k], lum[k], hue[k], sat[k]);
+        const float s = value[k];
         if (s <= MinStrength) continue;
         strength[m] = s;
         reached[m] = k;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 namespace {
 
@@ -298,4 +300,57 @@ TEST(MaskEvaluator, GpuLimitsAreThirtyTwoMasksAndSixteenMillionMapFloats) {
   EXPECT_FALSE(TMaskEvaluator(big, 1280, 1250, {}).GpuDescribe(over, -1, false));
   EXPECT_EQ(over.Why, grTooMuch);
   EXPECT_TRUE(over.Masks.empty() && over.Comps.empty() && over.MapData.empty());
+}
+
+// A row of pixels gives each pixel the very bits ValuePixel gives it, for every kind of part,
+// every way of combining them, and positions and selector values on and around every edge: the
+// frame's, a coverage map's, a gradient's ends, a range's limits.
+TEST(MaskEvaluator, ARowGivesEveryPixelItsOwnValue) {
+  QByteArray coverage(5 * 3, '\0');
+  for (int i = 0; i < coverage.size(); ++i)
+    coverage[i] = char(i * 53 % 256);
+  TMaskComponent radial = NewRadialComponent(0.5, 0.5, 0.1, 0.05, moSubtract);
+  radial.Angle = 30;
+  TMaskComponent luminosity = NewLuminosityComponent(0.3, 0.7, 0.5, moIntersect);
+  TMaskComponent colour = NewColorComponent(350, 20, 0.2, 0.5, moAdd);
+  TMask combined = NewMask(1, NewLinearComponent(0.2, 0.5, 0.6, 0.5, moAdd));
+  for (const TMaskComponent& c :
+       {radial, luminosity, colour, NewSubjectComponent(5, 3, coverage, moAdd),
+        NewBrushComponent(NewBrushStroke(bsSquare, 0.05, 0.3, false, 0.5, 0.45), moIntersect)})
+    combined.Components.push_back(c);
+  TMask inverted = combined;
+  inverted.Invert = true;
+  inverted.Density = 0.6;
+  std::vector<TMask> masks = {combined, inverted,
+                              NewMask(2, NewLinearComponent(0.3, 0.3, 0.3, 0.3, moAdd))};
+  for (const TMaskComponent& c : combined.Components)
+    masks.push_back(NewMask(3, c));
+  masks.push_back(NewMask(4, NewLuminosityComponent(0, 1, 0, moAdd)));
+  masks.back().Components.clear();  // no parts at all
+
+  const int n = 1500;
+  std::vector<float> x(n), y(n), lum(n), hue(n), sat(n), out(n);
+  for (int row = -2; row <= 501; row += 167) {
+    for (int k = 0; k < n; ++k) {
+      x[size_t(k)] = -20 + 0.7f * float(k);  // from beyond the left edge to beyond the right
+      y[size_t(k)] = float(row) + 0.25f * float(k % 5);
+      lum[size_t(k)] = float(k % 61) / 50;
+      hue[size_t(k)] = float(k % 73) * 5;
+      sat[size_t(k)] = float(k % 17) / 16;
+    }
+    for (const TMask& mask : masks) {
+      const TMaskEvaluator e(mask, W, H, QString());
+      for (const int count : {n, 7, 1}) {
+        e.ValueRow(x.data(), y.data(), lum.data(), hue.data(), sat.data(), out.data(), count);
+        for (int k = 0; k < count; ++k) {
+          const float v = e.ValuePixel(x[size_t(k)], y[size_t(k)], lum[size_t(k)], hue[size_t(k)],
+                                       sat[size_t(k)]);
+          ASSERT_EQ(std::memcmp(&out[size_t(k)], &v, sizeof v), 0)
+              << "mask " << mask.Id << " with " << mask.Components.size() << " parts, pixel " << k
+              << " at " << x[size_t(k)] << ", " << y[size_t(k)] << ": row " << out[size_t(k)]
+              << ", pixel " << v;
+        }
+      }
+    }
+  }
 }
