@@ -77,30 +77,35 @@ TEncodeInfo EncodeInfoFor(const TExportSettings& settings, const TRawMetadata& m
 }
 
 // Qt's text of the file's last failure, said as the system's failures are.
-[[noreturn]] void RaiseFileError(const QString& what, const QFile& file) {
+[[noreturn]] void RaiseFileError(const QString& what, const QString& fileName, const QFile& file) {
   throw EInOutError(QStringLiteral("%1 \"%2\": %3")
-                        .arg(what, QDir::toNativeSeparators(file.fileName()), file.errorString()));
+                        .arg(what, QDir::toNativeSeparators(fileName), file.errorString()));
 }
 
-// Writes the file under target + ".part", syncs and closes it, then moves it to the target: over
-// an existing file only when replacing, else never over a file that appeared meanwhile. Any failure
-// removes the ".part" file and leaves the target as it was. Returns the file's size.
+// Writes the file under a ".part" name of its own beside the target, syncs and closes it, then
+// moves it to the target: over an existing file only when replacing, else never over a file that
+// appeared meanwhile. Any failure removes the ".part" file and leaves the target as it was.
+// Returns the file's size.
 qint64 WriteInPlace(const QString& target, bool replace,
                     const std::function<void(QIODevice&)>& write) {
-  const QString part = target + QStringLiteral(".part");
-  QFile file(part);
+  const QString suffix = QStringLiteral(".part");
+  QString part;
+  const int fd = CreateWriteFile(target, suffix, part, 0666);
+  QFile file;
   qint64 bytes = 0;
   try {
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-      RaiseFileError(QStringLiteral("Cannot create file"), file);
+    if (!file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+      ::close(fd);
+      RaiseFileError(QStringLiteral("Cannot create file"), part, file);
+    }
     write(file);
-    if (!file.flush()) RaiseFileError(QStringLiteral("Cannot write file"), file);
+    if (!file.flush()) RaiseFileError(QStringLiteral("Cannot write file"), part, file);
     if (::fsync(file.handle()) != 0)
       RaiseSystemError(QStringLiteral("Cannot write file"), part, errno);
     bytes = file.size();
     file.close();
     if (file.error() != QFileDevice::NoError)
-      RaiseFileError(QStringLiteral("Cannot write file"), file);
+      RaiseFileError(QStringLiteral("Cannot write file"), part, file);
     if (replace) {
       if (::rename(QFile::encodeName(part).constData(), QFile::encodeName(target).constData()) != 0)
         RaiseSystemError(QStringLiteral("Cannot replace file"), target, errno);
@@ -112,6 +117,7 @@ qint64 WriteInPlace(const QString& target, bool replace,
     ::unlink(QFile::encodeName(part).constData());
     throw;
   }
+  RemoveStaleWriteFiles(target, suffix);
   SyncFolder(QFileInfo(target).absolutePath());
   return bytes;
 }

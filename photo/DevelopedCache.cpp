@@ -78,7 +78,18 @@ void DeletePictures(const QString& rawPath) {
     if (!QFile::remove(folder.filePath(name))) return;
 }
 
-// Under the write lock, after the name was found free: render, encode into the ".part" file,
+enum TStoredEntry { seWritten, seFolder, seReplaceable };
+
+// What stands at a picture's name. Only a regular file that a reader would read counts as the
+// picture; anything else but a folder (a FIFO, a link, an oversized file) goes with the rename.
+TStoredEntry StoredEntry(const QString& name) {
+  struct stat info {};
+  if (::lstat(QFile::encodeName(name).constData(), &info) != 0) return seReplaceable;
+  if (S_ISDIR(info.st_mode)) return seFolder;
+  return S_ISREG(info.st_mode) && info.st_size <= DevelopedMaxBytes ? seWritten : seReplaceable;
+}
+
+// Under the write lock, when no picture stands at the name: render, encode into the ".part" file,
 // and only then replace the photo's older pictures.
 bool WriteLocked(const QString& name, const QString& rawPath, const IEditState& state,
                  const ILinearImage& linear, const TWhiteBalanceInfo& whiteBalance) {
@@ -90,9 +101,15 @@ bool WriteLocked(const QString& name, const QString& rawPath, const IEditState& 
                        qsizetype(width) * 4, QImage::Format_RGB32);
   if (!QDir().mkpath(CacheFolder())) return false;
 
-  const QString part = name + QStringLiteral(".part");
-  QFile file(part);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+  const QString suffix = QStringLiteral(".part");
+  QString part;
+  const int fd = CreateWriteFile(name, suffix, part, 0666);
+  QFile file;
+  if (!file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+    ::close(fd);
+    QFile::remove(part);
+    return false;
+  }
   try {
     const TDevelopedEncoder& encode = Encoder();
     bool ok = encode ? encode(picture, file) : EncodeJpeg(picture, file);
@@ -113,6 +130,7 @@ bool WriteLocked(const QString& name, const QString& rawPath, const IEditState& 
     QFile::remove(part);
     throw;
   }
+  RemoveStaleWriteFiles(name, suffix);
   SyncFolder(CacheFolder());
   return true;
 }
@@ -153,7 +171,9 @@ QString DevelopedFileName(const QString& rawPath, const IEditState& state) {
 QByteArray ReadDeveloped(const QString& rawPath, const IEditState& state) {
   const QString name = DevelopedFileName(rawPath, state);
   QByteArray bytes;
-  if (!name.isEmpty()) TryReadStoredFile(name, DevelopedMaxBytes, bytes);
+  // A link is no picture of ours, even when it leads to one.
+  if (!name.isEmpty() && StoredEntry(name) == seWritten)
+    TryReadStoredFile(name, DevelopedMaxBytes, bytes);
   return bytes;
 }
 
@@ -170,7 +190,14 @@ bool WriteDeveloped(const QString& rawPath, const IEditState& state, const ILine
     const QString name = DevelopedFileName(rawPath, state);
     if (name.isEmpty()) return false;
     std::lock_guard<std::mutex> guard(WriteLock());
-    if (QFileInfo::exists(name)) return true;
+    switch (StoredEntry(name)) {
+      case seWritten:
+        return true;
+      case seFolder:
+        return false;
+      case seReplaceable:
+        break;
+    }
     return WriteLocked(name, rawPath, state, linear, whiteBalance);
   } catch (const std::exception& error) {
     qWarning("Developed picture of %s not stored: %s", qUtf8Printable(rawPath), error.what());

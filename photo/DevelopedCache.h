@@ -38,13 +38,16 @@ QString PathHash(const QString& rawPath);
 // file that does not exist.
 QString DevelopedFileName(const QString& rawPath, const IEditState& state);
 
-// The stored picture's bytes; empty when there is none or it cannot be read.
+// The stored picture's bytes; empty when there is none or it cannot be read, and for anything at
+// the name that WriteDeveloped would replace.
 QByteArray ReadDeveloped(const QString& rawPath, const IEditState& state);
 // Deletes every picture of the photo; failures are ignored.
 void DropDeveloped(const QString& rawPath);
 // Renders the picture on the processor (long side DevelopedMaxSide) and stores it, deleting the
 // photo's older pictures once the new one is encoded. True when the picture for this state exists
-// afterwards; never raises. A failed write leaves no ".part" file and keeps the older pictures.
+// afterwards; never raises. Only a regular file of at most DevelopedMaxBytes at the name counts as
+// the picture: a FIFO, a link or a larger file there is replaced, and a folder makes it false. A
+// failed write leaves no ".part" file and keeps the older pictures.
 bool WriteDeveloped(const QString& rawPath, const IEditState& state, const ILinearImage& linear,
                     const TWhiteBalanceInfo& whiteBalance);
 

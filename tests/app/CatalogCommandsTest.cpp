@@ -280,14 +280,15 @@ TEST_F(CatalogCommands, AFailedSaveHoldsBackSuccessLines) {
   TTempFolder photos;
   QDir().mkpath(photos.File("a"));
   TFormMain& window = Open({"Trip"}, "Trip");
-  // The atomic writer cannot put its temporary file where a folder lies.
-  QDir().mkpath(Catalogs("Trip.json.tmp/inside"));
+  // The atomic writer cannot replace a folder in the catalogue file's place.
+  ASSERT_TRUE(QFile::remove(Catalogs("Trip.json")));
+  QDir().mkpath(Catalogs("Trip.json/inside"));
   TFolderAnswers folders({photos.File("a")});
   window.AddFolderClick();
   EXPECT_TRUE(window.StatusText().startsWith("Could not save the catalogue: "))
       << window.StatusText().toStdString();
   EXPECT_EQ(window.Index()->Folders(), QStringList({photos.File("a")}));
-  QDir(Catalogs("Trip.json.tmp")).removeRecursively();
+  QDir(Catalogs("Trip.json")).removeRecursively();
   window.SaveIndex();
   window.SetResultArg("status.folderAdded", "x");
   EXPECT_EQ(window.StatusText(), "Folder added: x");

@@ -14,6 +14,7 @@
 #include "photodata/PhotoMarksStore.h"
 #include "photodata/XmpFile.h"
 #include "tests/app/AppTestKit.h"
+#include "tests/support/WriteFaults.h"
 
 namespace {
 
@@ -114,8 +115,10 @@ TEST_F(PhotoCommands, RevertRemovesAllEditsAsOneStep) {
 
   WriteEdit("c.nef", Exposure);
   window.SessionFor(Photo("c.nef"));
-  QDir().mkpath(fPhotos.File("c.nef.dop.tmp/blocked"));
-  window.PhotoRevert(Photo("c.nef"));
+  {
+    TFileSizeLimit full(0);  // the disk is full
+    window.PhotoRevert(Photo("c.nef"));
+  }
   EXPECT_TRUE(window.StatusText().startsWith("The edits could not be saved: "))
       << window.StatusText().toStdString();
   EXPECT_EQ(StoredEdit(Photo("c.nef"))->Num("g.exposure", 0), 1.5);

@@ -108,7 +108,7 @@ TEST(AppLocalization, ChangeLanguageSavesAndReportsAFailedSave) {
   written.Load();
   EXPECT_EQ(written.LanguageCode(), "de");
 
-  // A folder where the file's ".tmp" should go makes the save fail.
+  // A folder in the settings file's place makes the save fail.
   dir.Write("blocked/x", "");
   TAppSettings blocked(dir.File("blocked"));
   EXPECT_FALSE(ChangeLanguage(localizer, blocked, alSpanish));

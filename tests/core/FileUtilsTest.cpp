@@ -1,18 +1,20 @@
 #include "core/FileUtils.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include "core/KelvoError.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/WriteFaults.h"
 
 namespace {
 
@@ -40,12 +42,17 @@ TEST(DataFolder, FollowsUserProfileThenXdgDataHome) {
   EXPECT_EQ(KelvoDataFolder(), QDir::homePath() + "/.local/share/kelvo");
 }
 
+// Every entry of a folder, hidden ones, links and special files included.
+QStringList Entries(const QString& folder) {
+  return QDir(folder).entryList(
+      QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
 TEST(WriteTextAtomic, NewFileCreatesFoldersAndLeavesNoTmpOrBak) {
   TTempFolder dir;
   WriteTextAtomic(dir.File("a/b/settings.json"), QStringLiteral("h\u00e9"), true, true);
   EXPECT_EQ(dir.Read("a/b/settings.json"), QByteArray("\xEF\xBB\xBFh\xC3\xA9"));
-  EXPECT_FALSE(dir.Exists("a/b/settings.json.tmp"));
-  EXPECT_FALSE(dir.Exists("a/b/settings.json.bak"));
+  EXPECT_EQ(Entries(dir.File("a/b")), QStringList{"settings.json"});
 }
 
 TEST(WriteTextAtomic, ByteOrderMarkOnEmptyText) {
@@ -77,6 +84,12 @@ TEST(WriteTextAtomic, WithoutBackupDeletesAnOlderBak) {
   WriteTextAtomic(dir.File("p.dop"), "new", false, false);
   EXPECT_EQ(dir.Read("p.dop"), "new");
   EXPECT_FALSE(dir.Exists("p.dop.bak"));
+  // A file that keeps no backup of its own leaves a ".bak" beside it alone.
+  dir.Write("export.json", "old");
+  dir.Write("export.json.bak", "mine");
+  ReplaceTextFile(dir.File("export.json"), "new", true);
+  EXPECT_EQ(dir.Read("export.json"), "\xEF\xBB\xBFnew");
+  EXPECT_EQ(dir.Read("export.json.bak"), "mine");
 }
 
 TEST(WriteTextAtomic, ReplacedFileKeepsItsPermissions) {
@@ -96,35 +109,16 @@ TEST(WriteTextAtomic, ReplacedFileKeepsItsPermissions) {
 TEST(WriteTextAtomic, FailureRaisesAndKeepsTheFile) {
   TTempFolder dir;
   dir.Write("locked/f.txt", "kept");
-  // A folder in the way of the ".tmp" file makes the write fail before anything is replaced.
-  QDir().mkpath(dir.File("locked/f.txt.tmp"));
-  EXPECT_THROW(WriteTextAtomic(dir.File("locked/f.txt"), "new", true, false), EInOutError);
+  {
+    // A write that fails makes the whole write fail before anything is replaced.
+    TFileSizeLimit limit(0);
+    EXPECT_THROW(WriteTextAtomic(dir.File("locked/f.txt"), "new", true, false), EInOutError);
+  }
   EXPECT_EQ(dir.Read("locked/f.txt"), "kept");
   // A file where a folder should be.
   dir.Write("plainfile", "x");
   EXPECT_THROW(WriteTextAtomic(dir.File("plainfile/f.txt"), "new", false, false), EInOutError);
 }
-
-// Lowers the file-size limit while it lives, so a write fails the way it fails on a full disk;
-// SIGXFSZ is ignored so the failing write returns EFBIG instead of ending the process.
-class TFileSizeLimit {
- public:
-  explicit TFileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &fOld);
-    rlimit lower = fOld;
-    lower.rlim_cur = bytes;
-    EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &lower), 0);
-    fOldHandler = std::signal(SIGXFSZ, SIG_IGN);
-  }
-  ~TFileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &fOld);
-    std::signal(SIGXFSZ, fOldHandler);
-  }
-
- private:
-  rlimit fOld{};
-  void (*fOldHandler)(int) = nullptr;
-};
 
 TEST(WriteTextAtomic, FailedWriteLeavesNoTmpAndTellsTheCause) {
   const QByteArray large(8192, 'x');
@@ -141,9 +135,7 @@ TEST(WriteTextAtomic, FailedWriteLeavesNoTmpAndTellsTheCause) {
         EXPECT_TRUE(error.Message().contains(QString::fromLocal8Bit(std::strerror(EFBIG))))
             << error.Message().toStdString();
       }
-      EXPECT_FALSE(dir.Exists("f.json.tmp"));
-      EXPECT_FALSE(dir.Exists("f.json.bak"));
-      EXPECT_EQ(dir.Exists("f.json"), existed);
+      EXPECT_EQ(Entries(dir.Path()), existed ? QStringList{"f.json"} : QStringList());
       if (existed) {
         EXPECT_EQ(dir.Read("f.json"), "old");
       }
@@ -159,8 +151,75 @@ TEST(WriteTextAtomic, FailedWriteLeavesNoTmpAndTellsTheCause) {
     EXPECT_TRUE(error.Message().startsWith("Cannot replace file")) << error.Message().toStdString();
     EXPECT_TRUE(error.Message().contains(QString::fromLocal8Bit(std::strerror(EISDIR))));
   }
-  EXPECT_FALSE(dir.Exists("settings.json.tmp"));
-  EXPECT_FALSE(dir.Exists("settings.json.bak"));
+  EXPECT_EQ(Entries(dir.Path()), QStringList{"settings.json"});
+}
+
+// Whatever stands at the names of the temporary file, the write goes on beside it, never waits,
+// and neither what stands there nor a file a link leads to is opened, truncated or removed.
+TEST(WriteTextAtomic, WritesBesideWhatStandsAtItsTemporaryNames) {
+  for (const TTrapKind kind : TrapKinds) {
+    for (const bool existed : {false, true}) {
+      SCOPED_TRACE(testing::Message() << TrapKindName(kind) << ", existed " << existed);
+      TTempFolder dir;
+      if (existed) dir.Write("p.kvpreset", "old");
+      TWriteTraps traps(kind, dir.File("p.kvpreset"), ".tmp");
+      traps.RunWatched([&] { WriteTextAtomic(dir.File("p.kvpreset"), "new", false, false); });
+      EXPECT_EQ(dir.Read("p.kvpreset"), "new");
+      EXPECT_FALSE(QFileInfo(dir.File("p.kvpreset")).isSymLink());
+      traps.ExpectUntouched();
+      EXPECT_EQ(Entries(dir.Path()).size(), traps.Names().size() + 1);
+    }
+  }
+}
+
+// A process that ran and ended: its id names no running process afterwards.
+pid_t EndedProcess() {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  ::waitpid(child, nullptr, 0);
+  return child;
+}
+
+// A killed write leaves its temporary file; the next write of the same file removes it, but only
+// a regular file of a process that no longer runs, and never what a link leads to.
+TEST(WriteTextAtomic, RemovesTemporaryFilesOfEndedProcesses) {
+  TTempFolder dir;
+  TTempFolder victim;
+  victim.Write("v", "victim");
+  const QString ended = QString::number(EndedProcess());
+  const QString running = QString::number(::getpid());
+  const QStringList gone = {"p.kvpreset." + ended + ".0.tmp", "p.kvpreset." + ended + ".17.tmp"};
+  const QStringList kept = {
+      "p.kvpreset." + running + ".123456.tmp",  // a write of this process
+      "p.kvpreset.1.0.tmp",                     // a running process, not ours
+      "p.kvpreset." + ended + ".x.tmp",         // not the pattern
+      "p.kvpreset." + ended + ".1.2.tmp",
+      "p.kvpreset." + ended + ".1.part",
+      "q.kvpreset." + ended + ".1.tmp",  // another file's
+      "p.kvpreset.tmp",
+      "p.kvpreset." + ended + ".3.tmp.link",
+  };
+  for (const QString& name : gone + kept)
+    dir.Write(name, "left");
+  const QString link = dir.File("p.kvpreset." + ended + ".4.tmp");
+  ASSERT_EQ(::symlink(QFile::encodeName(victim.File("v")).constData(),
+                      QFile::encodeName(link).constData()),
+            0);
+  WriteTextAtomic(dir.File("p.kvpreset"), "new", false, false);
+  QStringList expected = kept + QStringList{"p.kvpreset", QFileInfo(link).fileName()};
+  expected.sort();
+  EXPECT_EQ(Entries(dir.Path()), expected);
+  EXPECT_EQ(victim.Read("v"), "victim");
+}
+
+// A file name near the system's limit still finds room for its temporary name.
+TEST(WriteTextAtomic, LongFileNamesFitTheirTemporaryName) {
+  TTempFolder dir;
+  const QString name = QString(240, u'n') + QStringLiteral(".dop");
+  for (const QString& text : {QStringLiteral("one"), QStringLiteral("two")})
+    WriteTextAtomic(dir.File(name), text, false, true);
+  EXPECT_EQ(dir.Read(name), "\xEF\xBB\xBFtwo");
+  EXPECT_EQ(Entries(dir.Path()), QStringList{name});
 }
 
 TEST(KeepCorruptCopy, KeepsTheFileOverAnOlderBadAndIgnoresMissingFiles) {
@@ -173,7 +232,7 @@ TEST(KeepCorruptCopy, KeepsTheFileOverAnOlderBadAndIgnoresMissingFiles) {
     EXPECT_TRUE(KeepCorruptCopy(dir.File("s.json")));
     EXPECT_EQ(dir.Read("s.json.bad"), "{broken");
     EXPECT_EQ(dir.Read("s.json"), "{broken");
-    EXPECT_FALSE(dir.Exists("s.json.bad.tmp"));
+    EXPECT_EQ(Entries(dir.Path()), QStringList({"s.json", "s.json.bad"}));
   }
   // The file's bytes survive the next write of the file under the ".bad" name.
   WriteTextAtomic(dir.File("s.json"), "{}", false, false);

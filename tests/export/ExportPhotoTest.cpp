@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <mutex>
 #include <thread>
@@ -13,6 +14,7 @@
 #include "photodata/DopFile.h"
 #include "tests/export/ExportKit.h"
 #include "tests/support/QtPrint.h"
+#include "tests/support/WriteFaults.h"
 
 namespace {
 
@@ -344,6 +346,29 @@ TEST(ExportPhoto, FailedWriteKeepsTheOldFileAndLeavesNoPart) {
       EXPECT_TRUE(QFileInfo(target).isDir());
     else
       EXPECT_EQ(folder.Read("Export/DSC_0042.jpg"), "old picture") << c.what;
+  }
+}
+
+// Whatever stands at the names of the ".part" file, also a file of the user's own, the export goes
+// on beside it without waiting and leaves it as it was, with or without a file to replace.
+TEST(ExportPhoto, WritesBesideWhatStandsAtItsPartNames) {
+  for (const TTrapKind kind : TrapKinds) {
+    for (const TExportConflict conflict : {xcRename, xcOverwrite}) {
+      SCOPED_TRACE(testing::Message() << TrapKindName(kind) << ", conflict " << int(conflict));
+      TTempFolder folder;
+      const QString path = WriteFixture(folder, "DSC_0042.NEF");
+      const QString target = folder.File("Export/DSC_0042.jpg");
+      if (conflict == xcOverwrite) folder.Write("Export/DSC_0042.jpg", "old picture");
+      TWriteTraps traps(kind, target, ".part");
+      TExportOutcome outcome;
+      traps.RunWatched([&] { outcome = Export(path, Settings(efJpeg, conflict)); });
+      EXPECT_EQ(outcome.Kind, okDone) << outcome.Message.toStdString();
+      EXPECT_EQ(outcome.Target, target);
+      EXPECT_FALSE(QFileInfo(target).isSymLink());
+      EXPECT_EQ(QImage(target, "jpeg").size(), QSize(outcome.Width, outcome.Height));
+      traps.ExpectUntouched();
+      EXPECT_EQ(FolderEntries(folder.File("Export")).size(), traps.Names().size() + 1);
+    }
   }
 }
 

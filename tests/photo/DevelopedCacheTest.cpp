@@ -1,6 +1,9 @@
 #include "photo/DevelopedCache.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QBuffer>
 #include <QCryptographicHash>
@@ -11,6 +14,7 @@
 #include <QImageReader>
 #include <QTimeZone>
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -19,6 +23,7 @@
 #include "tests/support/LoaderTestKit.h"
 #include "tests/support/QtPrint.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/WriteFaults.h"
 
 namespace {
 
@@ -189,6 +194,83 @@ TEST_F(DevelopedCacheTest, FailedWriteKeepsTheOlderPictureAndLeavesNoPart) {
   EXPECT_FALSE(WriteDeveloped(fRaw, Exposure(3), Linear(0, 0), DefaultWhiteBalance()));
   EXPECT_EQ(CacheFiles(), before);
   EXPECT_EQ(spy.Calls, 2);
+}
+
+// Whatever stands at the names of the ".part" file, the picture is written beside it without
+// waiting, and what stands there stays as it was.
+TEST_F(DevelopedCacheTest, WritesBesideWhatStandsAtItsPartNames) {
+  for (const TTrapKind kind : TrapKinds) {
+    SCOPED_TRACE(TrapKindName(kind));
+    QDir(CacheFolder()).removeRecursively();
+    const IEditState state = Exposure(1);
+    const QString name = DevelopedFileName(fRaw, state);
+    TWriteTraps traps(kind, name, ".part");
+    bool ok = false;
+    traps.RunWatched([&] { ok = WriteDeveloped(fRaw, state, Linear(), DefaultWhiteBalance()); });
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(QImage(name, "jpeg").size(), QSize(2048, 1365));
+    traps.ExpectUntouched();
+    EXPECT_EQ(CacheFiles().size() + (kind == tkFolder ? traps.Names().size() : 0),
+              traps.Names().size() + 1);
+  }
+}
+
+// Only a regular file of a readable size at the picture's name counts as written; anything else
+// is replaced by the next write and never read, and a folder there makes the write fail.
+TEST_F(DevelopedCacheTest, OnlyAReadablePictureCountsAsWritten) {
+  TEncoderSpy spy;
+  const IEditState state = Exposure(1);
+  const QString name = DevelopedFileName(fRaw, state);
+  const QByteArray path = QFile::encodeName(name);
+  TTempFolder victim;
+  victim.Write("v.jpg", "the victim");
+  struct TCase {
+    const char* What;
+    std::function<void()> Make;
+    bool Written;
+  } cases[] = {
+      {"FIFO", [&] { ASSERT_EQ(::mkfifo(path.constData(), 0644), 0); }, true},
+      {"link",
+       [&] {
+         const QByteArray to = QFile::encodeName(victim.File("v.jpg"));
+         ASSERT_EQ(::symlink(to.constData(), path.constData()), 0);
+       },
+       true},
+      {"oversized file",
+       [&] {
+         const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+         ASSERT_GE(fd, 0);
+         EXPECT_EQ(::ftruncate(fd, DevelopedMaxBytes + 1), 0);
+         ::close(fd);
+       },
+       true},
+      {"folder", [&] { ASSERT_TRUE(QDir().mkpath(name + "/inside")); }, false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    QDir(CacheFolder()).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(CacheFolder()));
+    c.Make();
+    EXPECT_TRUE(ReadDeveloped(fRaw, state).isEmpty());
+    const int calls = spy.Calls;
+    EXPECT_EQ(WriteDeveloped(fRaw, state, Linear(), DefaultWhiteBalance()), c.Written);
+    if (c.Written) {
+      EXPECT_EQ(spy.Calls, calls + 1);
+      EXPECT_FALSE(QFileInfo(name).isSymLink());
+      EXPECT_EQ(QImage::fromData(ReadDeveloped(fRaw, state), "jpeg").size(), QSize(2048, 1365));
+      EXPECT_EQ(CacheFiles(), QStringList{QFileInfo(name).fileName()});
+    } else {
+      EXPECT_TRUE(QFileInfo(name).isDir());
+      EXPECT_EQ(CacheFiles(), QStringList());
+    }
+  }
+  EXPECT_EQ(victim.Read("v.jpg"), "the victim");
+  // A link to a picture of the right name is no picture of ours either.
+  ASSERT_TRUE(QDir(name).removeRecursively());
+  ASSERT_TRUE(WriteDeveloped(fRaw, state, Linear(), DefaultWhiteBalance()));
+  ASSERT_TRUE(QFile::rename(name, victim.File("real.jpg")));
+  ASSERT_TRUE(QFile::link(victim.File("real.jpg"), name));
+  EXPECT_TRUE(ReadDeveloped(fRaw, state).isEmpty());
 }
 
 // Reads run without the lock beside writes and drops: each sees the whole picture or nothing.
