@@ -192,8 +192,9 @@ TExportSettings LoadExportSettings() {
 
 void SaveExportSettings(const TExportSettings& settings) {
   try {
-    // Replaced atomically, so a write cut short never leaves a damaged file in place.
-    WriteTextAtomic(ExportSettingsFileName(), ExportSettingsToJson(settings), false, true);
+    // Replaced atomically, so a write cut short never leaves a damaged file in place; the file
+    // keeps no backup, so a ".bak" beside it is not ours to delete.
+    ReplaceTextFile(ExportSettingsFileName(), ExportSettingsToJson(settings), true);
   } catch (const EKelvoError&) {
   }
 }

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <functional>
 
 #include "export/ExportSettingsFile.h"
@@ -38,11 +39,26 @@ class ExportSettingsFile : public testing::Test {
   }
 };
 
+// The save replaces the file and touches no other: a ".bak" beside it is the user's.
 TEST_F(ExportSettingsFile, DefaultsAreWrittenByteForByte) {
-  SaveExportSettings(DefaultExportSettings());
-  EXPECT_EQ(FileBytes(), QByteArray("\xEF\xBB\xBF") + DefaultsJson);
-  EXPECT_EQ(LoadExportSettings(), DefaultExportSettings());
-  EXPECT_FALSE(QFile::exists(ExportSettingsFileName() + ".tmp"));
+  const QString backup = ExportSettingsFileName() + ".bak";
+  const QDir folder = QFileInfo(ExportSettingsFileName()).dir();
+  for (const bool existed : {false, true}) {
+    if (existed) WriteFile("{}");
+    QDir().mkpath(folder.path());
+    QFile mine(backup);
+    ASSERT_TRUE(mine.open(QIODevice::WriteOnly));
+    mine.write("mine");
+    mine.close();
+    SaveExportSettings(DefaultExportSettings());
+    EXPECT_EQ(FileBytes(), QByteArray("\xEF\xBB\xBF") + DefaultsJson);
+    EXPECT_EQ(LoadExportSettings(), DefaultExportSettings());
+    ASSERT_TRUE(mine.open(QIODevice::ReadOnly));
+    EXPECT_EQ(mine.readAll(), "mine");
+    EXPECT_EQ(folder.entryList({"export.json*"}, QDir::AllEntries | QDir::Hidden | QDir::System),
+              QStringList({"export.json", "export.json.bak"}));
+    QFile::remove(backup);
+  }
 }
 
 TEST_F(ExportSettingsFile, TextOutsideAsciiAndControlsAreEscapedAndReadBack) {
