@@ -22,6 +22,7 @@
 #include "library/Filmstrip.h"
 #include "photo/GpuRenderer.h"
 #include "photo/ImageViewer.h"
+#include "photo/JpegLimits.h"
 #include "photo/PhotoResult.h"
 #include "photodata/PhotoFilter.h"
 #include "photodata/PhotoMarks.h"
@@ -190,8 +191,9 @@ class TFormMain : public QWidget {
   bool ShowStoredDevelop(TPhotoCacheEntry* entry, const IEditState& state, bool keepImage);
   // A bitmap of height rows of width * 4 bytes B, G, R, A; EArgumentError when the data is short.
   static QImage BgraToBitmap(const QByteArray& data, int width, int height);
-  // A JPEG as stored, not turned by its own orientation tag; null when it cannot be decoded.
-  static QImage JpegToBitmap(const QByteArray& data);
+  // A JPEG as stored, not turned by its own orientation tag; null when it cannot be decoded or
+  // declares a size beyond the bound, which is then refused before any decoding.
+  static QImage JpegToBitmap(const QByteArray& data, const TJpegBound& bound);
   QString FailureText() const;
   QString PhotoInfoText() const;
   void UpdatePhotoTexts();

@@ -8,6 +8,7 @@
 #include "engine/MaskedLook.h"
 #include "photo/DevelopedCache.h"
 #include "photo/EditedPicture.h"
+#include "photo/JpegLimits.h"
 #include "photo/PhotoCache.h"
 #include "photo/ShotWhiteBalance.h"
 #include "photodata/DopFile.h"
@@ -87,7 +88,7 @@ bool TFormMain::ShowStoredDevelop(TPhotoCacheEntry* entry, const IEditState& sta
   }
   const QByteArray bytes = ReadDeveloped(fPhotoPath, state);
   if (bytes.isEmpty()) return false;
-  const QImage bitmap = JpegToBitmap(bytes);
+  const QImage bitmap = JpegToBitmap(bytes, DevelopedBound());
   if (bitmap.isNull()) return false;
   fViewer->SetImage(bitmap, 0, keepImage);
   fCache->SetDeveloped(*entry, bitmap, fileName);

@@ -8,6 +8,7 @@
 #include "core/KelvoError.h"
 #include "library/Filmstrip.h"
 #include "library/LibraryInfo.h"
+#include "photo/JpegLimits.h"
 #include "photo/PhotoCache.h"
 #include "photo/PhotoLoader.h"
 #include "photodata/MetadataLoader.h"
@@ -31,12 +32,13 @@ QImage TFormMain::BgraToBitmap(const QByteArray& data, int width, int height) {
   return bitmap;
 }
 
-QImage TFormMain::JpegToBitmap(const QByteArray& data) {
+QImage TFormMain::JpegToBitmap(const QByteArray& data, const TJpegBound& bound) {
   QBuffer buffer;
   buffer.setData(data);
   QImageReader reader(&buffer, "jpeg");
   // The photo's turn comes with the result, not from the JPEG's own orientation tag.
   reader.setAutoTransform(false);
+  if (!BoundedJpegSize(reader, bound).isValid()) return {};
   return reader.read();
 }
 
@@ -123,7 +125,7 @@ void TFormMain::PhotoResult(const TPhotoResult& result) {
       QImage bitmap;
       try {
         if (!result.JpegData.isEmpty())
-          bitmap = JpegToBitmap(result.JpegData);
+          bitmap = JpegToBitmap(result.JpegData, PreviewBound(result.Metadata));
         else if (!result.Bgra.isEmpty())
           bitmap = BgraToBitmap(result.Bgra, result.Width, result.Height);
       } catch (const std::exception&) {

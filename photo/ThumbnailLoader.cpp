@@ -9,6 +9,7 @@
 #include "engine/ColorMath.h"
 #include "photo/DevelopedCache.h"
 #include "photo/EditedPicture.h"
+#include "photo/JpegLimits.h"
 #include "photo/PhotoResult.h"
 #include "photo/RawFile.h"
 #include "photo/ShotWhiteBalance.h"
@@ -42,17 +43,20 @@ QImage DevelopedThumbnail(const QString& path) {
     const IEditState state = SavedEdits(path);
     if (!state) return {};
     const QByteArray bytes = ReadDeveloped(path, state);
-    return bytes.isEmpty() ? QImage() : DecodeThumbnailJpeg(bytes);
+    return bytes.isEmpty() ? QImage() : DecodeThumbnailJpeg(bytes, DevelopedBound());
   } catch (const std::exception&) {
     return {};  // the embedded thumbnail is the fallback for any trouble here
   }
 }
 
-// A JPEG scaled down while decoding; an 8-bit RGB bitmap at its own size.
-QImage DecodeEmbedded(const TRawProcessedImage& thumb) {
+// A JPEG scaled down while decoding, within the bound of the file's previews; an 8-bit RGB bitmap
+// at its own size.
+QImage DecodeEmbedded(const TRawProcessedImage& thumb, const TRawMetadata& meta) {
   if (thumb.IsJpeg()) {
-    const QImage image = DecodeThumbnailJpeg(QByteArray::fromRawData(
-        reinterpret_cast<const char*>(thumb.Data()), qsizetype(thumb.DataSize())));
+    const QImage image =
+        DecodeThumbnailJpeg(QByteArray::fromRawData(reinterpret_cast<const char*>(thumb.Data()),
+                                                    qsizetype(thumb.DataSize())),
+                            PreviewBound(meta));
     if (image.isNull())
       throw ERawError(UndecodableCode, QStringLiteral("The preview cannot be decoded"));
     return image;
@@ -146,13 +150,13 @@ std::shared_ptr<TThumbnailJob> TakeJob(TThumbnailLink& link) {
 
 }  // namespace
 
-QImage DecodeThumbnailJpeg(const QByteArray& bytes) {
+QImage DecodeThumbnailJpeg(const QByteArray& bytes, const TJpegBound& bound) {
   QBuffer buffer;
   buffer.setData(bytes);
   QImageReader reader(&buffer, "jpeg");
   // The file's own rotation is carried apart, in Rotation.
   reader.setAutoTransform(false);
-  const QSize size = reader.size();
+  const QSize size = BoundedJpegSize(reader, bound);
   if (!size.isValid()) return {};
   const int longSide = std::max(size.width(), size.height());
   if (longSide > ThumbnailSide) {
@@ -178,7 +182,7 @@ TThumbnailResult MakeThumbnail(const QString& path, const IRawCancelToken& token
     TRawFile file(path, token);
     result.Rotation = file.Metadata().Rotation;
     Hook(hook, tsFileOpen, path);
-    result.Surface = DecodeEmbedded(*file.ExtractThumbnail(ThumbnailSide));
+    result.Surface = DecodeEmbedded(*file.ExtractThumbnail(ThumbnailSide), file.Metadata());
     result.Source = tsEmbedded;
     ApplyEdits(result, file.Metadata(), hook);
   } catch (const ERawError& error) {

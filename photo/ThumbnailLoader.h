@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "photo/JpegLimits.h"
 #include "photo/RawImage.h"
 #include "photodata/LoaderThreads.h"
 
@@ -96,5 +97,5 @@ TThumbnailResult MakeThumbnail(const QString& path, const IRawCancelToken& token
                                const TThumbnailStepHook& hook = {});
 
 // A picture decoded as a thumbnail: RGB32, the long side scaled down to at most ThumbnailSide
-// while decoding. Null when it cannot be decoded.
-QImage DecodeThumbnailJpeg(const QByteArray& bytes);
+// while decoding. Null when it cannot be decoded or declares a size beyond the bound.
+QImage DecodeThumbnailJpeg(const QByteArray& bytes, const TJpegBound& bound);

@@ -251,6 +251,8 @@ TEST_F(PhotoDisplay, AReplacedFileIsReadAgain) {
   window.Strip()->SetFiles({a});
   Show(0, a);
   TRawFixture bigger;
+  bigger.Width = 200;
+  bigger.Height = 150;
   bigger.PreviewWidth = 200;
   bigger.PreviewHeight = 150;
   bigger.Write(a);
@@ -337,6 +339,20 @@ TEST_F(PhotoDisplay, PreviewResultsTakeJpegThenBgra) {
   EXPECT_EQ(window.Viewer()->Bitmap().size(), QSize(3, 2));
   EXPECT_EQ(window.Viewer()->Rotation(), 270);
   EXPECT_EQ(window.Viewer()->Bitmap().pixel(2, 1), 0xFF404040u);
+
+  // A JPEG preview declaring more than four times the RAW file's pixels is refused from its
+  // header, as is a developed picture beyond its size.
+  result.Metadata.Width = 96;
+  result.Metadata.Height = 64;
+  result.JpegData = JpegDeclaring(16, 16);
+  window.PhotoResult(result);
+  EXPECT_EQ(window.Viewer()->Bitmap().size(), QSize(16, 16));
+  result.JpegData = JpegDeclaring(64776, 30981);
+  window.PhotoResult(result);
+  EXPECT_EQ(window.PhotoState(), phNoPreview);
+  EXPECT_FALSE(window.Viewer()->HasImage());
+  EXPECT_TRUE(
+      TFormMain::JpegToBitmap(JpegDeclaring(DevelopedMaxSide + 1, 16), DevelopedBound()).isNull());
 
   result.JpegData = "not a jpeg";
   window.PhotoResult(result);

@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
+#include <QImageWriter>
 #include <QPainter>
 #include <algorithm>
 #include <stdexcept>
@@ -149,6 +150,7 @@ QByteArray Thumbnail(const TRawFixture& f) {
 }
 
 QByteArray Preview(const TRawFixture& f) {
+  if (!f.PreviewJpeg.isEmpty()) return f.PreviewJpeg;
   QByteArray data;
   QBuffer buffer(&data);
   buffer.open(QIODevice::WriteOnly);
@@ -334,4 +336,21 @@ void TRawFixture::Write(const QString& fileName) const {
   const QByteArray bytes = Build();
   if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
     throw std::runtime_error("cannot write " + fileName.toStdString());
+}
+
+QByteArray JpegDeclaring(int width, int height) {
+  QByteArray data;
+  QBuffer buffer(&data);
+  buffer.open(QIODevice::WriteOnly);
+  QImageWriter writer(&buffer, "jpeg");
+  writer.setProgressiveScanWrite(true);
+  if (!writer.write(SceneImage(16, 16))) throw std::runtime_error("cannot encode the crafted JPEG");
+  // The frame header: marker, length, precision, then height and width.
+  const qsizetype frame = data.indexOf(QByteArray("\xFF\xC2", 2));
+  if (frame < 0) throw std::logic_error("the crafted JPEG has no progressive frame header");
+  data[frame + 5] = char(height >> 8);
+  data[frame + 6] = char(height);
+  data[frame + 7] = char(width >> 8);
+  data[frame + 8] = char(width);
+  return data;
 }

@@ -21,6 +21,7 @@ struct TRawFixture {
   int ThumbnailSamples = 3;  // 3 for RGB, 1 for a grey thumbnail
   bool WithPreview = true;
   int PreviewWidth = 160, PreviewHeight = 120;
+  QByteArray PreviewJpeg{};  // the preview's bytes as they stand, in place of the scene's JPEG
   bool WithWhiteBalance = true;
   float AsShotNeutral[3] = {0.5f, 1.0f, 0.8f};  // camera response to white: R, G, B
 
@@ -34,3 +35,7 @@ struct TRawFixture {
 inline constexpr int FixtureWhiteLevel = 4095;
 inline constexpr int FixtureBright = 3600;
 inline constexpr int FixtureDark = 200;
+
+// A small picture's progressive JPEG whose header declares width x height: a crafted file of a few
+// hundred bytes that would make a decoder allocate for the size it declares.
+QByteArray JpegDeclaring(int width, int height);

@@ -100,8 +100,17 @@ TEST_F(ThumbnailTest, EachPhotoGetsItsBestThumbnail) {
   bareFile.WithThumbnail = false;
   bareFile.WithPreview = false;
   TRawFixture largeJpeg;
+  largeJpeg.Width = 640;
+  largeJpeg.Height = 480;
   largeJpeg.PreviewWidth = 640;
   largeJpeg.PreviewHeight = 480;
+  // Previews that declare more than the file can hold, the last one crafted.
+  TRawFixture oversized = largeJpeg;
+  oversized.WithThumbnail = false;
+  oversized.Width = 96;
+  oversized.Height = 64;
+  TRawFixture crafted = oversized;
+  crafted.PreviewJpeg = JpegDeclaring(64776, 30981);
   TRawFixture largeBitmap;
   largeBitmap.WithPreview = false;
   largeBitmap.ThumbnailWidth = 320;
@@ -109,6 +118,12 @@ TEST_F(ThumbnailTest, EachPhotoGetsItsBestThumbnail) {
 
   const QString stored = EditedPhoto("stored.nef", turned);
   ASSERT_TRUE(WriteDeveloped(stored, Edits(), Developed(), DefaultWhiteBalance()));
+  const QString craftedStore = EditedPhoto("craftedStore.nef");
+  QDir().mkpath(CacheFolder());
+  QFile craftedPicture(DevelopedFileName(craftedStore, Edits()));
+  ASSERT_TRUE(craftedPicture.open(QIODevice::WriteOnly));
+  craftedPicture.write(JpegDeclaring(DevelopedMaxSide + 1, 100));
+  craftedPicture.close();
   fFolder.Write("damaged.nef", QByteArray(5000, 'x'));
 
   struct TCase {
@@ -145,6 +160,14 @@ TEST_F(ThumbnailTest, EachPhotoGetsItsBestThumbnail) {
        {256, 171},
        0,
        true},
+      {"stored picture beyond its size", craftedStore, tsEdited, {256, 171}, 0, true},
+      {"preview beyond four times the RAW",
+       Photo("over.nef", oversized),
+       tsFailed,
+       {0, 0},
+       0,
+       true},
+      {"crafted preview", Photo("crafted.nef", crafted), tsFailed, {0, 0}, 0, true},
       {"no embedded thumbnail", Photo("bare.nef", bareFile), tsFailed, {0, 0}, 0, true},
       {"damaged file", fFolder.File("damaged.nef"), tsFailed, {0, 0}, 0, false},
       {"missing file", fFolder.File("missing.nef"), tsFailed, {0, 0}, 0, false},
