@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <array>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "core/FileUtils.h"
 #include "core/TextFold.h"
@@ -52,14 +54,64 @@ bool IsDamage(const ESqliteError& error) {
 }
 
 // The fixed fields of SQLite's 100-byte file header: magic text, page size, file format versions
-// (a later format makes the file read-only or unreadable for this library) and payload fractions.
+// (a later format makes the file read-only or unreadable for this library), payload fractions and
+// the schema format number (above 4 no open succeeds; 0 only in a file that never held a table).
 bool IsUsableHeader(const unsigned char* header) {
   if (std::memcmp(header, "SQLite format 3", 16) != 0) return false;
   const unsigned pageSize = unsigned(header[16]) << 8 | header[17];
   const bool sizeOk =
       pageSize == 1 || (pageSize >= 512 && pageSize <= 32768 && (pageSize & (pageSize - 1)) == 0);
+  const quint32 schemaFormat =
+      quint32(header[44]) << 24 | quint32(header[45]) << 16 | quint32(header[46]) << 8 | header[47];
   return sizeOk && header[18] >= 1 && header[18] <= 2 && header[19] >= 1 && header[19] <= 2 &&
-         header[21] == 64 && header[22] == 32 && header[23] == 32;
+         header[21] == 64 && header[22] == 32 && header[23] == 32 && schemaFormat >= 1 &&
+         schemaFormat <= 4;
+}
+
+// Each table of the schema with its columns in lower case, as the schema statements make them.
+using TSchemaColumns = std::vector<std::pair<QString, QStringList>>;
+
+const TSchemaColumns& SchemaColumns() {
+  static const TSchemaColumns columns = [] {
+    TSqliteConnection memory({{QStringLiteral("Database"), QStringLiteral(":memory:")}});
+    memory.Connect();
+    for (const char* statement : SchemaStatements)
+      memory.ExecSQL(QString::fromLatin1(statement));
+    TSchemaColumns tables;
+    for (const QString& table : memory.QueryColumn(
+             QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name")))
+      tables.emplace_back(
+          table, memory.QueryColumn(QStringLiteral("SELECT lower(name) FROM pragma_table_info(:t)"),
+                                    {table}));
+    return tables;
+  }();
+  return columns;
+}
+
+// The tables and columns that the statements of a schema version rely on: all of them for the
+// current one; for version 1 all but the review status, which its migration adds; none of them
+// for a file without schema, which gets them made. Anything else makes every start fail on its
+// statements, so it is damage.
+void CheckSchema(TSqliteConnection& db, const QString& path, qint64 version) {
+  const QString status = QStringLiteral("status");
+  for (const auto& [table, columns] : SchemaColumns()) {
+    const QStringList present =
+        db.QueryColumn(QStringLiteral("SELECT lower(name) FROM pragma_table_info(:t)"), {table});
+    bool sound = true;
+    if (version == 0) {
+      sound = present.isEmpty();
+    } else {
+      const bool migrating = version == 1 && table == QStringLiteral("photos");
+      for (const QString& column : columns)
+        sound = sound && (migrating && column == status ? !present.contains(status)
+                                                        : present.contains(column));
+    }
+    if (!sound)
+      throw ESqliteError(SQLITE_CORRUPT,
+                         QStringLiteral("The index %1 does not hold the table \"%2\" of schema %3")
+                             .arg(QDir::toNativeSeparators(path), table)
+                             .arg(version));
+  }
 }
 
 // A version below 0 was never written by any program of ours: the file is taken as damaged, so it
@@ -76,6 +128,26 @@ void CheckVersion(const QString& path, qint64 version) {
                        QStringLiteral("The index %1 has the invalid schema version %2")
                            .arg(QDir::toNativeSeparators(path))
                            .arg(version));
+}
+
+// The schema version, checked together with the schema it stands for in one read, so a schema that
+// another process makes meanwhile is never taken for damage.
+qint64 ReadCheckedVersion(TSqliteConnection& db, const QString& path) {
+  db.ExecSQL(QStringLiteral("BEGIN"));
+  try {
+    const qint64 version = db.QueryInt(QStringLiteral("PRAGMA user_version"));
+    CheckVersion(path, version);
+    CheckSchema(db, path, version);
+    db.ExecSQL(QStringLiteral("COMMIT"));
+    return version;
+  } catch (...) {
+    try {
+      db.ExecSQL(QStringLiteral("ROLLBACK"));
+    } catch (const EKelvoError&) {
+      // The failure that ended the read is the one to report.
+    }
+    throw;
+  }
 }
 
 // Counts the calls in which damage is left to an outer caller: a transaction, which must roll
@@ -196,22 +268,23 @@ void TCatalogDb::CheckExistingFile() {
     probe.Connect();
     // Reading the schema reads the first page whole.
     probe.QueryInt(QStringLiteral("SELECT count(*) FROM sqlite_master"));
-    CheckVersion(fPath, probe.QueryInt(QStringLiteral("PRAGMA user_version")));
+    ReadCheckedVersion(probe, fPath);
   } catch (const ESqliteError& failure) {
     // Anything else (a log to roll back, a lock) is for the read-write open to settle or report.
     if (IsDamage(failure)) throw;
   }
 }
 
+// The schema is checked again here: the read-only look at the file cannot always be taken (a log
+// that only a writer may recover).
 void TCatalogDb::EnsureSchema() {
-  const QString versionQuery = QStringLiteral("PRAGMA user_version");
-  const qint64 version = fConnection->QueryInt(versionQuery);
-  CheckVersion(fPath, version);
+  const qint64 version = ReadCheckedVersion(*fConnection, fPath);
   if (version == CatalogDbVersion) return;
   InTransaction([&] {
     // Read again under the write lock: another process may have upgraded the file meanwhile.
-    const qint64 current = fConnection->QueryInt(versionQuery);
+    const qint64 current = fConnection->QueryInt(QStringLiteral("PRAGMA user_version"));
     CheckVersion(fPath, current);
+    CheckSchema(*fConnection, fPath, current);
     if (current == CatalogDbVersion) return;
     if (current == 0)
       for (const char* statement : SchemaStatements)

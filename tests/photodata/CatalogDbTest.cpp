@@ -14,16 +14,6 @@
 
 namespace {
 
-// The first schema: photos without the review status.
-const char* const Version1Photos =
-    "CREATE TABLE photos (id INTEGER PRIMARY KEY, folder TEXT NOT NULL, file TEXT NOT NULL, size "
-    "INTEGER, "
-    "modified INTEGER, dop_time INTEGER, xmp_time INTEGER, rating INTEGER NOT NULL DEFAULT 0, "
-    "label INTEGER "
-    "NOT NULL DEFAULT 0, rejected INTEGER NOT NULL DEFAULT 0, taken INTEGER, camera TEXT, lens "
-    "TEXT, iso "
-    "INTEGER, focal REAL, UNIQUE (folder, file))";
-
 // A database made the way another program version would have left it.
 void MakeDatabase(const QString& file, int userVersion, const QStringList& statements,
                   const QString& journalMode = "WAL") {
@@ -33,6 +23,15 @@ void MakeDatabase(const QString& file, int userVersion, const QStringList& state
     db.ExecSQL(sql);
   db.ExecSQL(QStringLiteral("PRAGMA user_version = %1").arg(userVersion));
   db.ExecSQL("PRAGMA wal_checkpoint(TRUNCATE)");
+}
+
+// A sound index of this version, with its statements run on it afterwards.
+void MakeIndex(const QString& file, const QString& journalMode, const QStringList& statements) {
+  TCatalogDb(file).Open();
+  TSqliteConnection db({{"Database", file}, {"JournalMode", journalMode}});
+  db.Connect();
+  for (const QString& sql : statements)
+    db.ExecSQL(sql);
 }
 
 QStringList SchemaNames(TCatalogDb& db) {
@@ -85,9 +84,10 @@ TEST(CatalogDb, OpenCreatesFolderFileAndSchema) {
 TEST(CatalogDb, Version1GainsTheStatusColumnAndKeepsItsRows) {
   TTempFolder dir;
   const QString file = dir.File("c.db");
-  MakeDatabase(file, 1,
-               {Version1Photos,
-                "INSERT INTO photos (folder, file, rating, label) VALUES ('/p', 'a.nef', 4, 2)"});
+  // The first schema: photos without the review status.
+  MakeIndex(file, "WAL",
+            {"ALTER TABLE photos DROP COLUMN status", "PRAGMA user_version = 1",
+             "INSERT INTO photos (folder, file, rating, label) VALUES ('/p', 'a.nef', 4, 2)"});
   TCatalogDb db(file);
   db.Open();
   EXPECT_FALSE(db.Recovered());
@@ -124,9 +124,9 @@ TEST(CatalogDb, NewerSchemaIsRefusedAndLeftUnchanged) {
   }
 }
 
-// A version-2 rollback-journal index with the bytes at the offset overwritten.
+// A rollback-journal index with the bytes at the offset overwritten.
 void PatchIndex(const QString& file, qint64 offset, const QByteArray& bytes) {
-  MakeDatabase(file, 2, {"CREATE TABLE t (x)", "INSERT INTO t VALUES (1)"}, "Delete");
+  MakeIndex(file, "Delete", {"INSERT INTO photos (folder, file) VALUES ('/p', 'a.nef')"});
   QFile f(file);
   ASSERT_TRUE(f.open(QIODevice::ReadWrite));
   ASSERT_TRUE(f.seek(offset));
@@ -163,6 +163,21 @@ const TDamageCase DamageCases[] = {
     {"page size 1000", [](const QString& file) { PatchIndex(file, 16, "\x03\xE8"); }},
     {"payload fraction", [](const QString& file) { PatchIndex(file, 21, "\x10"); }},
     {"schema page", [](const QString& file) { PatchIndex(file, 100, "\xFF"); }},
+    {"schema format 5",
+     [](const QString& file) { PatchIndex(file, 44, QByteArray::fromHex("00000005")); }},
+    {"schema format 0",
+     [](const QString& file) { PatchIndex(file, 44, QByteArray::fromHex("00000000")); }},
+    // Damage that SQLite reads without complaint, after which every statement on the lost
+    // column fails.
+    {"a column lost from the schema text",
+     [](const QString& file) {
+       MakeIndex(file, "WAL",
+                 {"PRAGMA writable_schema = ON",
+                  "UPDATE sqlite_master SET sql = replace(sql, 'camera TEXT, ', '') "
+                  "WHERE name = 'photos'"});
+     }},
+    {"tables in a file without schema version",
+     [](const QString& file) { MakeDatabase(file, 0, {"CREATE TABLE info (key TEXT)"}); }},
 };
 
 TEST(CatalogDb, DamagedFileIsSetAsideAndAFreshIndexStarted) {
@@ -186,8 +201,15 @@ TEST(CatalogDb, DamagedFileIsSetAsideAndAFreshIndexStarted) {
     EXPECT_FALSE(dir.Exists("c.db-journal"));
     EXPECT_EQ(db.QueryInt("PRAGMA user_version"), 2);
     EXPECT_EQ(SchemaNames(db), Version2Names);
+    db.ExecSQL("INSERT INTO photos (folder, file, camera) VALUES ('/p', 'a.nef', 'Z 8')");
+    EXPECT_EQ(db.QueryString("SELECT camera FROM photos"), "Z 8");
     db.Close();
     EXPECT_EQ(Shell(file, "PRAGMA integrity_check"), "ok");
+    // The next start finds the fresh index sound.
+    TCatalogDb again(file);
+    again.Open();
+    EXPECT_FALSE(again.Recovered());
+    EXPECT_EQ(again.QueryString("SELECT camera FROM photos"), "Z 8");
   }
 }
 
