@@ -48,9 +48,10 @@ void BM_PresetArchiveImport(benchmark::State& st) {
   CompareWithReference(
       st,
       [] {
-        const TImportResult result = ReadPresetFile(archive.Path());
+        TImportResult result = ReadPresetFile(archive.Path());
         qint32 skipped = 0;
-        benchmark::DoNotOptimize(StorePresetImport(result, skipped));
+        TClearedSources cleared;
+        benchmark::DoNotOptimize(StorePresetImport(result, skipped, cleared));
       },
       [] {
         QDir(archive.Scratch()).removeRecursively();

@@ -320,7 +320,7 @@ TImportResult ReadPresetFile(const QString& fileName, const TImportLimits& limit
   return collector.Result(fileName);
 }
 
-qint32 StorePresetImport(const TImportResult& result, qint32& skipped) {
+qint32 StorePresetImport(TImportResult& result, qint32& skipped, TClearedSources& cleared) {
   skipped = 0;
   qint32 stored = 0;
   const QString source = LastElement(result.Source);
@@ -329,19 +329,30 @@ qint32 StorePresetImport(const TImportResult& result, qint32& skipped) {
       if (!preset.Skipped) return true;
     return false;
   };
-  // Every folder is cleared once before any preset is made, so two collections that share a
-  // folder both stay.
-  QSet<QString> cleared;
-  for (const TImportedCollection& collection : result.Collections)
-    if (usable(collection) && !cleared.contains(FileStem(collection.Name))) {
-      cleared.insert(FileStem(collection.Name));
-      DeleteFromSource(collection.Name, source);
+  // Every folder is cleared before any preset is made, so two collections that share a folder
+  // both stay. A folder that is a link would have presets written, and deleted, wherever it leads.
+  const QDir imported(PresetCategoryPath(pcImported));
+  QSet<QString> refused;
+  for (const TImportedCollection& collection : result.Collections) {
+    const QString stem = FileStem(collection.Name);
+    if (!usable(collection) || refused.contains(stem)) continue;
+    if (QFileInfo(imported.filePath(stem)).isSymLink()) {
+      refused.insert(stem);
+      result.Unreadable.append(collection.Name +
+                               QStringLiteral(": the collection folder is a symbolic link"));
+      continue;
     }
+    const QString key = stem + u'/' + source;
+    if (cleared.contains(key)) continue;
+    cleared.insert(key);
+    DeleteFromSource(collection.Name, source);
+  }
   for (const TImportedCollection& collection : result.Collections) {
     if (!usable(collection)) {
       skipped += qint32(collection.Presets.size());
       continue;
     }
+    if (refused.contains(FileStem(collection.Name))) continue;
     for (const TImportedPreset& preset : collection.Presets) {
       if (preset.Skipped) {
         ++skipped;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSet>
 #include <QString>
 #include <QtGlobal>
 
@@ -23,11 +24,19 @@ struct TImportLimits {
 // "kelvo-import-<GUID>" of the temporary folder, removed before this returns.
 TImportResult ReadPresetFile(const QString& fileName, const TImportLimits& limits = {});
 
+// The collection folders and source file names whose earlier presets one import command has
+// cleared already.
+using TClearedSources = QSet<QString>;
+
 // Files the usable presets of every collection that has one, after deleting from each collection
 // folder it fills the presets an earlier import of the same file name made (presets from other
-// files stay). A collection with nothing usable is left alone. Returns the number stored; skipped
-// gets the number of presets with nothing usable. A failure of the store is raised.
-qint32 StorePresetImport(const TImportResult& result, qint32& skipped);
+// files stay). That deletion happens once per folder and file name in one import command, which
+// keeps cleared over its files, so two chosen files of one name both stay. A collection with
+// nothing usable is left alone. A collection folder that is a symbolic link is never written
+// through: its presets are not stored and the reason joins the result's Unreadable. Returns the
+// number stored; skipped gets the number of presets with nothing usable. A failure of the store is
+// raised.
+qint32 StorePresetImport(TImportResult& result, qint32& skipped, TClearedSources& cleared);
 
 // Trimmed, "_" as blanks ("-" too when there is no blank), blanks collapsed; "Imported" for
 // nothing.

@@ -60,10 +60,11 @@ void ImportPresetFiles(const TPresetImportHost& host, const QStringList& files) 
   qint32 stored = 0, skipped = 0;
   {
     const TWaitCursor wait(host.Window);
+    TClearedSources cleared;
     for (const QString& file : files) {
       results.push_back(ReadPresetFile(file));
       qint32 fileSkipped = 0;
-      stored += StorePresetImport(results.back(), fileSkipped);
+      stored += StorePresetImport(results.back(), fileSkipped, cleared);
       skipped += fileSkipped;
     }
   }

@@ -56,6 +56,24 @@ TEST_F(TPresetImportCommandTest, TwoFilesInOneReport) {
   EXPECT_EQ(fWindow.cursor().shape(), Qt::ArrowCursor);
 }
 
+// Two chosen files of one name from two folders: the report's count is what is stored and
+// listed, also when the same pair is imported again.
+TEST_F(TPresetImportCommandTest, SameNamedFilesFromTwoFoldersBothStay) {
+  fFolder.Write(QStringLiteral("a/Look.xmp"), Xmp);
+  fFolder.Write(QStringLiteral("b/Look.xmp"), Xmp);
+  const QStringList files = {fFolder.File(QStringLiteral("a/Look.xmp")),
+                             fFolder.File(QStringLiteral("b/Look.xmp"))};
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    ImportPresetFiles(fHost, files);
+    EXPECT_EQ(fStored, 2);
+    QStringList listed;
+    for (const TPreset& preset : LoadPresets(pcImported))
+      listed << preset.Collection + u'/' + preset.Name + u'<' + preset.Source;
+    EXPECT_EQ(listed, QStringList({"Imported/Look<Look.xmp", "Imported/Look<Look.xmp"}));
+  }
+}
+
 TEST_F(TPresetImportCommandTest, CancelShowsNothing) {
   PresetImport(fHost);
   EXPECT_EQ(fReloads, 0);

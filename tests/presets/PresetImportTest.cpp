@@ -285,6 +285,12 @@ QStringList Stored() {
   return names;
 }
 
+// The result stored as an import command of its own.
+qint32 StorePresetImport(TImportResult result, qint32& skipped) {
+  TClearedSources cleared;
+  return StorePresetImport(result, skipped, cleared);
+}
+
 TEST_F(TPresetImportTest, StoreReplacesOnlyTheSameSource) {
   qint32 skipped = -1;
   // Two lone templates chosen together both land in Imported.
@@ -305,6 +311,29 @@ TEST_F(TPresetImportTest, StoreReplacesOnlyTheSameSource) {
   EXPECT_EQ(StorePresetImport(Made("/y/Set.zip", {{"Imported", 3}}, 1), skipped), 2);
   EXPECT_EQ(skipped, 1);
   EXPECT_EQ(Stored().filter(u"Imported/").size(), 4);
+}
+
+// A collection folder that is a link is refused with a reason, and nothing is written or deleted
+// where it leads; the other collections of the file are stored.
+TEST_F(TPresetImportTest, StoreRefusesACollectionFolderThatIsALink) {
+  TTempFolder elsewhere;
+  TPreset earlier;  // what an import of the same file would clear
+  earlier.Category = pcImported;
+  earlier.Name = "Film0";
+  earlier.Source = "Set.zip";
+  const QByteArray earlierText = PresetToText(earlier).toUtf8();
+  elsewhere.Write("Film0.kvpreset", earlierText);
+  QDir().mkpath(PresetCategoryPath(pcImported));
+  ASSERT_TRUE(QFile::link(elsewhere.Path(), QDir(PresetCategoryPath(pcImported)).filePath("Film")));
+  TImportResult result = Made("/x/Set.zip", {{"Film", 2}, {"Warm", 1}});
+  TClearedSources cleared;
+  qint32 skipped = -1;
+  EXPECT_EQ(StorePresetImport(result, skipped, cleared), 1);
+  EXPECT_EQ(skipped, 0);
+  EXPECT_EQ(result.Unreadable, QStringList{"Film: the collection folder is a symbolic link"});
+  EXPECT_EQ(QDir(elsewhere.Path()).entryList(QDir::Files), QStringList{"Film0.kvpreset"});
+  EXPECT_EQ(elsewhere.Read("Film0.kvpreset"), earlierText);
+  EXPECT_EQ(Stored(), QStringList{"Warm/Warm0<Set.zip"});
 }
 
 }  // namespace
