@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "bench/BenchCompare.h"
 #include "bench/BenchImages.h"
 #include "export/GifWriter.h"
 #include "export/JpegWriter.h"
@@ -16,7 +17,8 @@
 // The export's own encoders over a 24-megapixel 8-bit picture, each as a ratio ("xLib") to the
 // library a program would otherwise use, timed beside it in the same run: EncodeJpeg at quality 90
 // against libjpeg-turbo's jpeg_write_scanlines (same quality and sampling, standard tables), and
-// TLzw against giflib's EGifPutLine on the same indices.
+// TLzw against giflib's EGifPutLine on the same indices. The one-core figures are meant to be run
+// with the whole binary on one core (taskset -c 0).
 
 namespace {
 
@@ -91,12 +93,12 @@ BENCHMARK(BM_EncodeJpeg24Mpx)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(2.0);
 
-// The same on every core, as an export runs it.
+// The same on every core, as an export runs it, against libjpeg-turbo on its one thread.
 void BM_EncodeJpeg24MpxAllCores(benchmark::State& st) {
   const auto chroma = TJpegChroma(st.range(0));
   OursJpeg(chroma);
-  for (auto _ : st)
-    st.SetIterationTime(OursJpeg(chroma));
+  CompareWithReference(
+      st, [&] { OursJpeg(chroma); }, [&] { LibJpeg(chroma); });
 }
 BENCHMARK(BM_EncodeJpeg24MpxAllCores)
     ->ArgName("half")

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "core/KelvoError.h"
 #include "engine/ParallelRows.h"
@@ -102,54 +103,160 @@ inline void DctPass(float* d, int stride) {
   d[7 * stride] = z11 - z4;
 }
 
+// A bit writer's state held in locals while a block is coded: a byte stored through the data
+// pointer could otherwise be the state itself, which would then be stored and reloaded after every
+// byte. The writer has room for what the sink writes, made when the sink is opened.
+class TBitSink {
+ public:
+  TBitSink(TBitWriter& writer, std::size_t room) : fWriter(writer) {
+    writer.Reserve(room + 8);
+    fOut = writer.Data.data() + writer.Count;
+    fAccumulator = writer.Accumulator;
+    fBits = writer.Bits;
+  }
+  ~TBitSink() {
+    fWriter.Count = std::int32_t(fOut - fWriter.Data.data());
+    fWriter.Accumulator = fAccumulator;
+    fWriter.Bits = fBits;
+  }
+  TBitSink(const TBitSink&) = delete;
+  TBitSink& operator=(const TBitSink&) = delete;
+
+  // Appends a code of size bits that has no bits above them; the pending bits and size together
+  // are 1 to 64.
+  void Put(std::uint32_t code, int size) {
+    fAccumulator |= std::uint64_t(code) << (64 - fBits - size);
+    fBits += size;
+  }
+  // Writes the whole pending bytes, always storing eight.
+  void Drain() {
+    const std::uint64_t bigEndian = __builtin_bswap64(fAccumulator);
+    std::memcpy(fOut, &bigEndian, 8);
+    fOut += fBits >> 3;
+    fAccumulator <<= fBits & ~7;
+    fBits &= 7;
+  }
+  // Pads the last byte with 1-bits and writes it.
+  void PadAndDrain() {
+    if (fBits % 8 != 0) Put((1u << (8 - fBits % 8)) - 1, 8 - fBits % 8);
+    Drain();
+  }
+
+ private:
+  TBitWriter& fWriter;
+  std::uint8_t* fOut;
+  std::uint64_t fAccumulator;
+  int fBits;
+};
+
+// Bytes one block can take before stuffing: 64 codes of 16 bits with up to 11 value bits each,
+// three ZRL codes, the pending byte and the eight bytes a drain stores.
+constexpr std::size_t BlockRoom = 512;
+
 inline int BitCount(int value) {
   return value == 0 ? 0 : 32 - __builtin_clz(unsigned(value));
 }
 
-// The JFIF colour equations as per-channel products, so that each sample costs three table reads;
-// the sums run in double in the equations' order and are rounded once.
-struct TColorTables {
-  double YR[256], YG[256], YB[256];
-  double CbR[256], CbG[256], CbB[256];
-  double CrR[256], CrG[256], CrB[256];
+// The low size bits of a value as a coefficient's extra bits: value, or value - 1 when negative.
+inline std::uint32_t ValueBits(int value, int size) {
+  return std::uint32_t(value < 0 ? value - 1 : value) & ((1u << size) - 1);
+}
 
-  TColorTables() {
-    for (int v = 0; v < 256; ++v) {
-      YR[v] = 0.299 * v;
-      YG[v] = 0.587 * v;
-      YB[v] = 0.114 * v;
-      CbR[v] = -0.168736 * v;
-      CbG[v] = -0.331264 * v;
-      CbB[v] = 0.5 * v;
-      CrR[v] = 0.5 * v;
-      CrG[v] = -0.418688 * v;
-      CrB[v] = -0.081312 * v;
+// The size of a coefficient or DC difference (its bit count) and its extra bits, read from one
+// table entry for the values an 8-bit picture gives: the extra bits above the low 8 bits of the
+// size.
+constexpr int SymbolReach = 2048;
+
+struct TSymbolBits {
+  std::uint32_t Entry[2 * SymbolReach];
+
+  TSymbolBits() {
+    for (int value = -SymbolReach; value < SymbolReach; ++value) {
+      const int size = BitCount(std::abs(value));
+      Entry[value + SymbolReach] = ValueBits(value, size) << 8 | std::uint32_t(size);
     }
-  }
-  void Convert(const std::uint8_t* p, float& y, float& cb, float& cr) const {
-    y = float(YR[p[0]] + YG[p[1]] + YB[p[2]] - 128.0);
-    cb = float(CbR[p[0]] + CbG[p[1]] + CbB[p[2]]);
-    cr = float(CrR[p[0]] + CrG[p[1]] + CrB[p[2]]);
   }
 };
 
-const TColorTables& ColorTables() {
-  static const TColorTables tables;
-  return tables;
+const TSymbolBits& SymbolBits() {
+  static const TSymbolBits table;
+  return table;
 }
+
+inline std::uint32_t SymbolEntry(const TSymbolBits& table, int value) {
+  if (unsigned(value + SymbolReach) < unsigned(2 * SymbolReach))
+    return table.Entry[value + SymbolReach];
+  const int size = BitCount(std::abs(value));
+  return ValueBits(value, size) << 8 | std::uint32_t(size);
+}
+
+// For each byte k of a mask over natural indices and each value of that byte, the zigzag
+// positions of those indices as a mask.
+struct TZigZagMasks {
+  std::uint64_t Positions[8][256];
+
+  TZigZagMasks() {
+    int position[64];
+    for (int i = 0; i < 64; ++i)
+      position[ZigZag[i]] = i;
+    for (int k = 0; k < 8; ++k)
+      for (int b = 0; b < 256; ++b) {
+        std::uint64_t mask = 0;
+        for (int j = 0; j < 8; ++j)
+          if (b & (1 << j)) mask |= std::uint64_t(1) << position[k * 8 + j];
+        Positions[k][b] = mask;
+      }
+  }
+};
+
+const TZigZagMasks& ZigZagMasks() {
+  static const TZigZagMasks masks;
+  return masks;
+}
+
+// Bit i set where the coefficient at zigzag position i is not 0.
+inline std::uint64_t NonZeroInZigZag(const std::int16_t* coefficients) {
+  std::uint64_t natural = 0;
+#ifdef __SSE2__
+  const __m128i zero = _mm_setzero_si128();
+  for (int i = 0; i < 4; ++i) {
+    const __m128i a = _mm_load_si128(reinterpret_cast<const __m128i*>(coefficients + 16 * i));
+    const __m128i b = _mm_load_si128(reinterpret_cast<const __m128i*>(coefficients + 16 * i + 8));
+    // Saturation keeps every value that is not 0 away from 0.
+    const int zeros = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_packs_epi16(a, b), zero));
+    natural |= std::uint64_t(std::uint16_t(~zeros)) << (16 * i);
+  }
+#else
+  for (int n = 0; n < 64; ++n)
+    natural |= std::uint64_t(coefficients[n] != 0) << n;
+#endif
+  const auto& at = ZigZagMasks().Positions;
+  return (at[0][natural & 0xFF] | at[1][(natural >> 8) & 0xFF]) |
+         (at[2][(natural >> 16) & 0xFF] | at[3][(natural >> 24) & 0xFF]) |
+         (at[4][(natural >> 32) & 0xFF] | at[5][(natural >> 40) & 0xFF]) |
+         (at[6][(natural >> 48) & 0xFF] | at[7][natural >> 56]);
+}
+
+// Pixels of a row block converted at once, so that its planes stay in the nearest cache.
+constexpr int ChunkWidth = 64;
+// 8 MCUs of three blocks at 4:4:4, 4 of six at 4:2:0.
+constexpr int BlocksPerChunk = 24;
 
 // Everything the row tasks share, read-only.
 struct TJpegJob {
+  const TJpegKernels* Kernels;
   const std::uint8_t* Pixels;
   int Width, Height;
   bool Half;
   int McuSize, McuColumns;
   TQuantTable LumaQ, ChromaQ;
+  alignas(32) double LumaReciprocal[64];
+  alignas(32) double ChromaReciprocal[64];
   THuffTable DcLuma, AcLuma, DcChroma, AcChroma;
 };
 
 std::vector<std::uint8_t> EncodeMcuRow(const TJpegJob& job, int row) {
-  const TColorTables& color = ColorTables();
+  const TJpegKernels& kernels = *job.Kernels;
   TBitWriter writer(std::max<std::size_t>(4096, std::size_t(64) * std::size_t(job.McuColumns)));
   int dcY = 0, dcCb = 0, dcCr = 0;
   const int size = job.McuSize;
@@ -158,33 +265,56 @@ std::vector<std::uint8_t> EncodeMcuRow(const TJpegJob& job, int row) {
   for (int j = 0; j < size; ++j)
     lines[j] = job.Pixels +
                std::size_t(std::min(row * size + j, job.Height - 1)) * std::size_t(job.Width) * 3;
-  alignas(32) float y[4][64], cb[256], cr[256], block[64];
-  for (int c = 0; c < job.McuColumns; ++c) {
-    int offset[16];
-    for (int k = 0; k < size; ++k)
-      offset[k] = std::min(c * size + k, job.Width - 1) * 3;
+  // The row block's planes, ChunkWidth samples a line, and Cb and Cr halved.
+  alignas(32) float y[16 * ChunkWidth], cb[16 * ChunkWidth], cr[16 * ChunkWidth];
+  alignas(32) float cbHalf[8 * ChunkWidth / 2], crHalf[8 * ChunkWidth / 2];
+  // The chunk's blocks are all transformed before any is coded, so that the transforms overlap.
+  alignas(32) std::int16_t coefficients[BlocksPerChunk][64];
+  const int chunkMcus = ChunkWidth / size;
+  for (int first = 0; first < job.McuColumns; first += chunkMcus) {
+    const int mcus = std::min(chunkMcus, job.McuColumns - first);
+    const int x0 = first * size, width = mcus * size;
+    const int inside = std::min(width, job.Width - x0);
     for (int j = 0; j < size; ++j) {
-      for (int k = 0; k < size; ++k) {
-        float& ySample = job.Half ? y[(j / 8) * 2 + k / 8][(j % 8) * 8 + k % 8] : y[0][j * 8 + k];
-        color.Convert(lines[j] + offset[k], ySample, cb[j * size + k], cr[j * size + k]);
+      const int at = j * ChunkWidth;
+      if (j > 0 && lines[j] == lines[j - 1]) {
+        for (float* plane : {y, cb, cr})
+          std::copy_n(plane + at - ChunkWidth, width, plane + at);
+        continue;
+      }
+      kernels.ColorRow(lines[j] + std::size_t(x0) * 3, inside, y + at, cb + at, cr + at);
+      // The last column repeated to the edge of the MCU.
+      for (float* plane : {y, cb, cr})
+        std::fill(plane + at + inside, plane + at + width, plane[at + inside - 1]);
+    }
+    if (job.Half)
+      for (int u = 0; u < 8; ++u) {
+        const int top = 2 * u * ChunkWidth, bottom = top + ChunkWidth, out = u * ChunkWidth / 2;
+        kernels.HalveRow(cb + top, cb + bottom, width / 2, cbHalf + out);
+        kernels.HalveRow(cr + top, cr + bottom, width / 2, crHalf + out);
+      }
+    const int blocksPerMcu = job.Half ? 6 : 3;
+    for (int m = 0; m < mcus; ++m) {
+      std::int16_t(*out)[64] = coefficients + m * blocksPerMcu;
+      if (job.Half) {
+        // Top left, top right, bottom left, bottom right.
+        for (int b = 0; b < 4; ++b)
+          kernels.DctQuant(y + (b / 2) * 8 * ChunkWidth + m * 16 + (b % 2) * 8, ChunkWidth,
+                           job.LumaReciprocal, out[b]);
+        kernels.DctQuant(cbHalf + m * 8, ChunkWidth / 2, job.ChromaReciprocal, out[4]);
+        kernels.DctQuant(crHalf + m * 8, ChunkWidth / 2, job.ChromaReciprocal, out[5]);
+      } else {
+        kernels.DctQuant(y + m * 8, ChunkWidth, job.LumaReciprocal, out[0]);
+        kernels.DctQuant(cb + m * 8, ChunkWidth, job.ChromaReciprocal, out[1]);
+        kernels.DctQuant(cr + m * 8, ChunkWidth, job.ChromaReciprocal, out[2]);
       }
     }
-    if (job.Half) {
-      for (int b = 0; b < 4; ++b)
-        PutBlock(writer, y[b], job.LumaQ, dcY, job.DcLuma, job.AcLuma);
-      for (float* plane : {cb, cr}) {
-        for (int u = 0; u < 8; ++u)
-          for (int v = 0; v < 8; ++v) {
-            const float* s = plane + u * 32 + v * 2;
-            block[u * 8 + v] =
-                float(0.25 * (double(s[0]) + double(s[1]) + double(s[16]) + double(s[17])));
-          }
-        PutBlock(writer, block, job.ChromaQ, plane == cb ? dcCb : dcCr, job.DcChroma, job.AcChroma);
-      }
-    } else {
-      PutBlock(writer, y[0], job.LumaQ, dcY, job.DcLuma, job.AcLuma);
-      PutBlock(writer, cb, job.ChromaQ, dcCb, job.DcChroma, job.AcChroma);
-      PutBlock(writer, cr, job.ChromaQ, dcCr, job.DcChroma, job.AcChroma);
+    for (int m = 0; m < mcus; ++m) {
+      std::int16_t(*in)[64] = coefficients + m * blocksPerMcu;
+      for (int b = 0; b < blocksPerMcu - 2; ++b)
+        PutCoefficients(writer, in[b], dcY, job.DcLuma, job.AcLuma);
+      PutCoefficients(writer, in[blocksPerMcu - 2], dcCb, job.DcChroma, job.AcChroma);
+      PutCoefficients(writer, in[blocksPerMcu - 1], dcCr, job.DcChroma, job.AcChroma);
     }
   }
   writer.Flush();
@@ -203,8 +333,45 @@ QByteArray HuffmanSegment(std::uint8_t classAndId, const std::array<std::uint8_t
 
 }  // namespace
 
-void TBitWriter::Grow() {
-  Data.resize(std::max<std::size_t>(1024, Data.size() * 2));
+void TBitWriter::Reserve(std::size_t count) {
+  std::size_t size = Data.size();
+  while (size - std::size_t(Count) < count)
+    size = std::max<std::size_t>(1024, size * 2);
+  if (size != Data.size()) Data.resize(size);
+}
+
+void TBitWriter::Put(std::uint32_t code, int size) {
+  if (size == 0) return;
+  TBitSink sink(*this, 8);
+  sink.Put(std::uint32_t(code & ((std::uint64_t(1) << size) - 1)), size);
+  sink.Drain();
+}
+
+void TBitWriter::Flush() {
+  TBitSink(*this, 8).PadAndDrain();
+  // Every 0xFF byte written since the last flush is followed by a 0x00, moving the bytes after it
+  // from the end backwards.
+  std::size_t found = 0;
+  for (auto *p = Data.data() + Stuffed, *end = Data.data() + Count;
+       (p = static_cast<std::uint8_t*>(std::memchr(p, 0xFF, std::size_t(end - p)))); ++p)
+    ++found;
+  if (found > 0) {
+    Reserve(found);
+    std::uint8_t* begin = Data.data() + Stuffed;
+    std::uint8_t* source = Data.data() + Count;
+    std::uint8_t* target = source + found;
+    while (target != source) {
+      auto* ff = static_cast<std::uint8_t*>(memrchr(begin, 0xFF, std::size_t(source - begin)));
+      const std::size_t tail = std::size_t(source - ff - 1);
+      target -= tail;
+      std::memmove(target, ff + 1, tail);
+      *--target = 0;
+      *--target = 0xFF;
+      source = ff;
+    }
+    Count += std::int32_t(found);
+  }
+  Stuffed = Count;
 }
 
 void BuildQuant(const std::array<std::uint8_t, 64>& base, int quality, TQuantTable& table) {
@@ -241,48 +408,54 @@ void Dct(float* block) {
 
 void PutBlock(TBitWriter& writer, float* samples, const TQuantTable& quant, int& predictor,
               const THuffTable& dc, const THuffTable& ac) {
-  Dct(samples);
-  // Quantised in natural order, where the loop vectorises, then read in zigzag order. The offset
-  // makes the sum positive, so the conversion's truncation is a floor and halves round upward on
-  // both sides of 0.
-  int natural[64];
-  for (int n = 0; n < 64; ++n)
-    natural[n] = int(double(samples[n]) * double(quant.Reciprocal[n]) + 16384.5) - 16384;
-  alignas(16) int coefficient[64];
-  for (int i = 0; i < 64; ++i)
-    coefficient[i] = natural[ZigZag[i]];
-  // Bit i set where coefficient i is not 0, four coefficients a compare.
-  std::uint64_t nonZero = 0;
-  for (int i = 0; i < 64; i += 4) {
-    const __m128i zero = _mm_cmpeq_epi32(
-        _mm_load_si128(reinterpret_cast<const __m128i*>(coefficient + i)), _mm_setzero_si128());
-    nonZero |= std::uint64_t(~_mm_movemask_ps(_mm_castsi128_ps(zero)) & 15) << i;
-  }
+  double reciprocal[64];
+  std::copy(quant.Reciprocal.begin(), quant.Reciprocal.end(), reciprocal);
+  alignas(16) std::int16_t coefficients[64];
+  DctQuantPlain(samples, 8, reciprocal, coefficients);
+  PutCoefficients(writer, coefficients, predictor, dc, ac);
+}
 
-  const int diff = coefficient[0] - predictor;
-  predictor = coefficient[0];
-  const int dcSize = BitCount(std::abs(diff));
-  writer.Put(dc.Code[dcSize], dc.Size[dcSize]);
-  writer.Put(std::uint32_t(diff < 0 ? diff - 1 : diff), dcSize);
+void PutCoefficients(TBitWriter& writer, const std::int16_t* coefficients, int& predictor,
+                     const THuffTable& dc, const THuffTable& ac) {
+  // A code with its value bits takes at most 27 bits, so two go in between drains of the
+  // accumulator (at most 7 bits pending after a drain).
+  const TSymbolBits& symbolBits = SymbolBits();
+  TBitSink sink(writer, BlockRoom);
+  std::uint64_t nonZero = NonZeroInZigZag(coefficients) & ~std::uint64_t(1);
+  const int diff = coefficients[0] - predictor;
+  predictor = coefficients[0];
+  const std::uint32_t dcEntry = SymbolEntry(symbolBits, diff);
+  const int dcSize = int(dcEntry & 0xFF);
+  sink.Put((std::uint32_t(dc.Code[dcSize]) << dcSize) | dcEntry >> 8, dc.Size[dcSize] + dcSize);
 
-  // The AC coefficients jump from one non-zero to the next; a code and its value bits go out in
-  // one Put.
-  nonZero &= ~std::uint64_t(1);
+  // The AC coefficients jump from one non-zero to the next.
   int last = 0;
-  while (nonZero != 0) {
+  const auto putNext = [&]() __attribute__((always_inline)) {
     const int i = __builtin_ctzll(nonZero);
     nonZero &= nonZero - 1;
     int run = i - last - 1;
     last = i;
-    for (; run > 15; run -= 16)
-      writer.Put(ac.Code[0xF0], ac.Size[0xF0]);
-    const int value = coefficient[i];
-    const int size = BitCount(std::abs(value));
+    if (run > 15) {
+      sink.Drain();
+      for (; run > 15; run -= 16) {
+        sink.Put(ac.Code[0xF0], ac.Size[0xF0]);
+        sink.Drain();
+      }
+    }
+    const std::uint32_t entry = SymbolEntry(symbolBits, coefficients[ZigZag[i]]);
+    const int size = int(entry & 0xFF);
     const int symbol = run * 16 + size;
-    const std::uint32_t bits = std::uint32_t(value < 0 ? value - 1 : value) & ((1u << size) - 1);
-    writer.Put((std::uint32_t(ac.Code[symbol]) << size) | bits, ac.Size[symbol] + size);
+    sink.Put((std::uint32_t(ac.Code[symbol]) << size) | entry >> 8, ac.Size[symbol] + size);
+  };
+  // One code is pending since the last drain at the top of the loop.
+  while (nonZero != 0) {
+    putNext();
+    sink.Drain();
+    if (nonZero == 0) break;
+    putNext();
   }
-  if (last < 63) writer.Put(ac.Code[0x00], ac.Size[0x00]);
+  if (last < 63) sink.Put(ac.Code[0x00], ac.Size[0x00]);
+  sink.Drain();
 }
 
 void PutMarker(QIODevice& device, std::uint8_t marker) {
@@ -303,6 +476,11 @@ void PutSegment(QIODevice& device, std::uint8_t marker, const QByteArray& conten
 
 void EncodeJpeg(const TExportBitmap& bitmap, const TEncodeInfo& info, int quality,
                 TJpegChroma chroma, QIODevice& device) {
+  EncodeJpeg(bitmap, info, quality, chroma, device, JpegKernels());
+}
+
+void EncodeJpeg(const TExportBitmap& bitmap, const TEncodeInfo& info, int quality,
+                TJpegChroma chroma, QIODevice& device, const TJpegKernels& kernels) {
   const std::int64_t width = bitmap.Width, height = bitmap.Height;
   // A record whose bytes do not match its size would be read past its end.
   if (width < 1 || height < 1 || bitmap.Bits != 8 || bitmap.Pixels.size() < width * height * 3)
@@ -311,6 +489,7 @@ void EncodeJpeg(const TExportBitmap& bitmap, const TEncodeInfo& info, int qualit
     throw EArgumentError(QStringLiteral("JPEG: the picture is too large for the format"));
 
   TJpegJob job;
+  job.Kernels = &kernels;
   job.Pixels = reinterpret_cast<const std::uint8_t*>(bitmap.Pixels.constData());
   job.Width = int(width);
   job.Height = int(height);
@@ -320,6 +499,8 @@ void EncodeJpeg(const TExportBitmap& bitmap, const TEncodeInfo& info, int qualit
   const int mcuRows = (job.Height + job.McuSize - 1) / job.McuSize;
   BuildQuant(LumaQuant, quality, job.LumaQ);
   BuildQuant(ChromaQuant, quality, job.ChromaQ);
+  std::copy(job.LumaQ.Reciprocal.begin(), job.LumaQ.Reciprocal.end(), job.LumaReciprocal);
+  std::copy(job.ChromaQ.Reciprocal.begin(), job.ChromaQ.Reciprocal.end(), job.ChromaReciprocal);
   BuildHuffman(DcLumaBits, DcValues.data(), job.DcLuma);
   BuildHuffman(AcLumaBits, AcLumaValues.data(), job.AcLuma);
   BuildHuffman(DcChromaBits, DcValues.data(), job.DcChroma);

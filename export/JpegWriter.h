@@ -8,6 +8,7 @@
 
 #include "export/ExportImage.h"
 #include "export/ExportTypes.h"
+#include "export/JpegKernels.h"
 
 // The program's own baseline JPEG encoder: JFIF, Annex K quantisation tables scaled by the quality
 // and Annex K Huffman tables, the Arai-Agui-Nakajima float DCT with its scaling folded into the
@@ -41,35 +42,24 @@ struct THuffTable {
   std::array<std::uint8_t, 256> Size{};
 };
 
-// The entropy-coded bytes of one MCU row, with 0xFF stuffing.
+// The entropy-coded bytes of one MCU row. The bits gather in a 64-bit accumulator and go out as
+// whole bytes without a branch on the data; the 0xFF bytes get their stuffed 0x00 when the row is
+// flushed.
 struct TBitWriter {
   std::vector<std::uint8_t> Data;
-  std::int32_t Count = 0;  // bytes used
-  std::uint64_t Accumulator = 0;
-  std::int32_t Bits = 0;  // pending bits in the accumulator
+  std::int32_t Count = 0;         // bytes used
+  std::uint64_t Accumulator = 0;  // the pending bits at its top, the rest 0
+  std::int32_t Bits = 0;          // pending bits, 0 to 7 between calls
+  std::int32_t Stuffed = 0;       // the bytes before this one have their stuffing
 
   explicit TBitWriter(std::size_t capacity = 4096) : Data(capacity) {}
 
-  // Appends the size low-order bits of code (size 0 to 31).
-  void Put(std::uint32_t code, int size) {
-    if (size == 0) return;
-    Accumulator = (Accumulator << size) | (code & ((1u << size) - 1));
-    Bits += size;
-    while (Bits >= 8) {
-      Bits -= 8;
-      const auto byte = std::uint8_t(Accumulator >> Bits);
-      if (Data.size() - std::size_t(Count) < 2) Grow();
-      Data[std::size_t(Count++)] = byte;
-      if (byte == 0xFF) Data[std::size_t(Count++)] = 0;
-    }
-  }
-  // Pads the last byte with 1-bits.
-  void Flush() {
-    if (Bits > 0) Put((1u << (8 - Bits)) - 1, 8 - Bits);
-  }
-
- private:
-  void Grow();
+  // Appends the size low-order bits of code (size 0 to 32).
+  void Put(std::uint32_t code, int size);
+  // Pads the last byte with 1-bits, writes it and stuffs a 0x00 after every 0xFF byte.
+  void Flush();
+  // Makes room for at least count more bytes.
+  void Reserve(std::size_t count);
 };
 
 // The table of a base table scaled by the quality (clamped to 1..100).
@@ -80,9 +70,12 @@ void BuildHuffman(const std::array<std::uint8_t, 16>& counts, const std::uint8_t
 // The forward DCT of an 8 x 8 block in place; output (u, v) is the T.81 coefficient times
 // 8 * s[u] * s[v].
 void Dct(float* block);
-// Transforms, quantises and entropy-codes one block of 64 samples (destroyed).
+// Transforms, quantises and entropy-codes one block of 64 samples.
 void PutBlock(TBitWriter& writer, float* samples, const TQuantTable& quant, int& predictor,
               const THuffTable& dc, const THuffTable& ac);
+// Entropy-codes one block of quantised coefficients in natural order.
+void PutCoefficients(TBitWriter& writer, const std::int16_t* coefficients, int& predictor,
+                     const THuffTable& dc, const THuffTable& ac);
 
 void PutMarker(QIODevice& device, std::uint8_t marker);
 void PutBE16(QIODevice& device, std::uint16_t value);
@@ -95,3 +88,6 @@ void PutSegment(QIODevice& device, std::uint8_t marker, const QByteArray& conten
 // EInOutError when the device refuses bytes; what was written stays.
 void EncodeJpeg(const TExportBitmap& bitmap, const TEncodeInfo& info, int quality,
                 TJpegChroma chroma, QIODevice& device);
+// The same with the given pixel kernels; both sets write the same bytes.
+void EncodeJpeg(const TExportBitmap& bitmap, const TEncodeInfo& info, int quality,
+                TJpegChroma chroma, QIODevice& device, const TJpegKernels& kernels);

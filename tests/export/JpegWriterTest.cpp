@@ -4,10 +4,13 @@
 
 #include <QBuffer>
 #include <cmath>
+#include <cstring>
 #include <numbers>
+#include <random>
 
 #include "core/KelvoError.h"
 #include "tests/export/ExportBitmaps.h"
+#include "tests/export/JpegReference.h"
 #include "tests/export/WriterChecks.h"
 
 namespace {
@@ -72,10 +75,11 @@ TJpegFile ParseJpeg(const QByteArray& file) {
 }
 
 QByteArray Encode(const TExportBitmap& bitmap, TJpegChroma chroma = jcFull,
-                  const TEncodeInfo& info = {}, int quality = 90) {
+                  const TEncodeInfo& info = {}, int quality = 90,
+                  const TJpegKernels& kernels = JpegKernels()) {
   QBuffer buffer;
   buffer.open(QIODevice::WriteOnly);
-  EncodeJpeg(bitmap, info, quality, chroma, buffer);
+  EncodeJpeg(bitmap, info, quality, chroma, buffer, kernels);
   return buffer.data();
 }
 
@@ -306,6 +310,103 @@ TEST(JpegWriter, SameBytesOnEveryRun) {
   const TExportBitmap bitmap = PhotoLikeBitmap(300, 260);
   for (const TJpegChroma chroma : {jcFull, jcHalf})
     EXPECT_EQ(Encode(bitmap, chroma), Encode(bitmap, chroma));
+}
+
+// Pictures of every kind of content: photo-like, uniform noise, pixels of only 0 and 255 (the
+// largest coefficients and many 0xFF bytes), flat grey (empty blocks) and grey with sparse dots
+// (zero runs beyond 16).
+TExportBitmap RandomBitmap(int kind, int width, int height, std::uint32_t seed) {
+  if (kind == 0) return PhotoLikeBitmap(width, height);
+  TExportBitmap bitmap = NewExportBitmap(width, height, 8);
+  std::mt19937 random(seed);
+  for (char& byte : bitmap.Pixels) {
+    const std::uint32_t r = random();
+    switch (kind) {
+      case 1:
+        byte = char(r & 0xFF);
+        break;
+      case 2:
+        byte = char(r & 1 ? 0xFF : 0);
+        break;
+      case 3:
+        byte = char(0x80);
+        break;
+      default:
+        byte = char(r % 97 == 0 ? r >> 24 : 0x40);
+        break;
+    }
+  }
+  return bitmap;
+}
+
+TEST(JpegWriter, SameBytesAsTheReferenceEncoder) {
+  const struct {
+    int width, height;
+  } sizes[] = {{1, 1},     {7, 3},     {8, 8},    {17, 17},   {33, 9},  {100, 37},
+               {129, 130}, {149, 150}, {300, 21}, {1001, 35}, {2, 190}, {257, 1}};
+  // Every size meets every kind, with both samplings, within the quality steps.
+  for (int quality = 0; quality <= 101; ++quality)
+    for (const TJpegChroma chroma : {jcFull, jcHalf}) {
+      const auto& size = sizes[quality % std::size(sizes)];
+      const int kind = (quality + int(chroma)) % 5;
+      const TExportBitmap bitmap =
+          RandomBitmap(kind, size.width, size.height, std::uint32_t(quality * 2 + int(chroma)));
+      const QByteArray reference = ReferenceJpeg(bitmap, {}, quality, chroma);
+      for (const TJpegKernels* kernels : {&PlainJpegKernels(), Avx2JpegKernels()})
+        if (kernels)
+          EXPECT_EQ(Encode(bitmap, chroma, {}, quality, *kernels), reference)
+              << size.width << "x" << size.height << " kind " << kind << " quality " << quality
+              << " half " << int(chroma) << (kernels == Avx2JpegKernels() ? " AVX2" : " plain");
+    }
+}
+
+// The vector kernels against the plain ones over every colour, and over blocks and rows of random
+// values far beyond what pixels give, bit for bit.
+TEST(JpegWriter, Avx2KernelsGiveThePlainValues) {
+  const TJpegKernels* avx2 = Avx2JpegKernels();
+  if (!avx2) GTEST_SKIP() << "the processor has no AVX2";
+  const TJpegKernels& plain = PlainJpegKernels();
+  // Every colour, and an odd tail.
+  const int pixels = (1 << 24) + 5;
+  std::vector<std::uint8_t> rgb(std::size_t(pixels) * 3);
+  for (int i = 0; i < pixels; ++i) {
+    rgb[std::size_t(i) * 3] = std::uint8_t(i >> 16);
+    rgb[std::size_t(i) * 3 + 1] = std::uint8_t(i >> 8);
+    rgb[std::size_t(i) * 3 + 2] = std::uint8_t(i);
+  }
+  for (int first = 0; first < pixels; first += 4099) {
+    const int count = std::min(4099, pixels - first);
+    std::vector<float> ours(std::size_t(count) * 3), theirs(ours.size());
+    avx2->ColorRow(rgb.data() + std::size_t(first) * 3, count, ours.data(), ours.data() + count,
+                   ours.data() + 2 * count);
+    plain.ColorRow(rgb.data() + std::size_t(first) * 3, count, theirs.data(), theirs.data() + count,
+                   theirs.data() + 2 * count);
+    ASSERT_EQ(std::memcmp(ours.data(), theirs.data(), ours.size() * sizeof(float)), 0) << first;
+  }
+
+  std::mt19937 random(7);
+  std::uniform_real_distribution<float> sample(-3000, 3000);
+  for (int round = 0; round < 20000; ++round) {
+    float samples[8 * 13];
+    for (float& s : samples)
+      s = round % 3 == 0 ? std::floor(sample(random) / 12) : sample(random);
+    TQuantTable quant;
+    BuildQuant(round % 2 ? ChromaQuant : LumaQuant, round % 102, quant);
+    double reciprocal[64];
+    std::copy(quant.Reciprocal.begin(), quant.Reciprocal.end(), reciprocal);
+    alignas(16) std::int16_t ours[64], theirs[64];
+    avx2->DctQuant(samples + 3, 13, reciprocal, ours);
+    plain.DctQuant(samples + 3, 13, reciprocal, theirs);
+    ASSERT_EQ(std::memcmp(ours, theirs, sizeof ours), 0) << round;
+
+    const int count = round % 37;
+    float top[80], bottom[80], halfOurs[40], halfTheirs[40];
+    for (int k = 0; k < 80; ++k)
+      top[k] = sample(random), bottom[k] = sample(random) * (k % 5 == 0 ? 1e-9f : 1.0f);
+    avx2->HalveRow(top, bottom, count, halfOurs);
+    plain.HalveRow(top, bottom, count, halfTheirs);
+    ASSERT_EQ(std::memcmp(halfOurs, halfTheirs, sizeof(float) * std::size_t(count)), 0) << round;
+  }
 }
 
 TEST(JpegWriter, RefusedPicturesWriteNothing) {

@@ -1,0 +1,11 @@
+#pragma once
+
+#include "export/JpegKernels.h"
+
+// True when the processor runs the AVX2 kernels.
+bool JpegKernelsAvx2();
+
+void ColorRowAvx2(const std::uint8_t* rgb, int count, float* y, float* cb, float* cr);
+void HalveRowAvx2(const float* top, const float* bottom, int count, float* out);
+void DctQuantAvx2(const float* samples, int stride, const double* reciprocal,
+                  std::int16_t* coefficients);
