@@ -1,5 +1,7 @@
 #include "export/JpegKernels.h"
 
+#include <algorithm>
+
 #include "export/JpegKernelsAvx2.h"
 #include "export/JpegWriter.h"
 
@@ -48,6 +50,20 @@ void HalveRowPlain(const float* top, const float* bottom, int count, float* out)
                            double(bottom[2 * v + 1])));
 }
 
+void ColorHalveRowsPlain(const std::uint8_t* top, const std::uint8_t* bottom, int count,
+                         float* yTop, float* yBottom, float* cb, float* cr) {
+  constexpr int Piece = 64;
+  float cbTop[2 * Piece], crTop[2 * Piece], cbBottom[2 * Piece], crBottom[2 * Piece];
+  for (int first = 0; first < count; first += Piece) {
+    const int n = std::min(Piece, count - first);
+    const std::size_t at = std::size_t(first) * 2;
+    ColorRowPlain(top + at * 3, 2 * n, yTop + at, cbTop, crTop);
+    ColorRowPlain(bottom + at * 3, 2 * n, yBottom + at, cbBottom, crBottom);
+    HalveRowPlain(cbTop, cbBottom, n, cb + first);
+    HalveRowPlain(crTop, crBottom, n, cr + first);
+  }
+}
+
 void DctQuantPlain(const float* samples, int stride, const double* reciprocal,
                    std::int16_t* coefficients) {
   float block[64];
@@ -62,12 +78,13 @@ void DctQuantPlain(const float* samples, int stride, const double* reciprocal,
 }
 
 const TJpegKernels& PlainJpegKernels() {
-  static const TJpegKernels kernels{ColorRowPlain, HalveRowPlain, DctQuantPlain};
+  static const TJpegKernels kernels{ColorRowPlain, HalveRowPlain, ColorHalveRowsPlain,
+                                    DctQuantPlain};
   return kernels;
 }
 
 const TJpegKernels* Avx2JpegKernels() {
-  static const TJpegKernels kernels{ColorRowAvx2, HalveRowAvx2, DctQuantAvx2};
+  static const TJpegKernels kernels{ColorRowAvx2, HalveRowAvx2, ColorHalveRowsAvx2, DctQuantAvx2};
   return JpegKernelsAvx2() ? &kernels : nullptr;
 }
 

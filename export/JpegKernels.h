@@ -13,6 +13,10 @@ using TJpegColorRow = void (*)(const std::uint8_t* rgb, int count, float* y, flo
 // Output sample v of count: 0.25 times the sum in double of top[2v], top[2v + 1], bottom[2v] and
 // bottom[2v + 1], rounded to single precision.
 using TJpegHalveRow = void (*)(const float* top, const float* bottom, int count, float* out);
+// Two picture rows of 2 * count pixels at once for 4:2:0: Y of each row as ColorRow gives it, and
+// count samples of Cb and of Cr as HalveRow gives them from both rows' ColorRow values.
+using TJpegColorHalveRows = void (*)(const std::uint8_t* top, const std::uint8_t* bottom, int count,
+                                     float* yTop, float* yBottom, float* cb, float* cr);
 // The forward DCT of the 8 x 8 block whose rows are stride floats apart, quantised with the
 // reciprocals (natural order, single-precision values held in double): coefficients in natural
 // order.
@@ -22,6 +26,7 @@ using TJpegDctQuant = void (*)(const float* samples, int stride, const double* r
 struct TJpegKernels {
   TJpegColorRow ColorRow;
   TJpegHalveRow HalveRow;
+  TJpegColorHalveRows ColorHalveRows;
   TJpegDctQuant DctQuant;
 };
 
@@ -33,5 +38,7 @@ const TJpegKernels& JpegKernels();
 
 void ColorRowPlain(const std::uint8_t* rgb, int count, float* y, float* cb, float* cr);
 void HalveRowPlain(const float* top, const float* bottom, int count, float* out);
+void ColorHalveRowsPlain(const std::uint8_t* top, const std::uint8_t* bottom, int count,
+                         float* yTop, float* yBottom, float* cb, float* cr);
 void DctQuantPlain(const float* samples, int stride, const double* reciprocal,
                    std::int16_t* coefficients);

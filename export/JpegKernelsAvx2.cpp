@@ -83,6 +83,55 @@ KELVO_AVX2_INLINE void StorePair(float* out, __m256d lo, __m256d hi) {
   _mm256_storeu_ps(out, _mm256_set_m128(_mm256_cvtpd_ps(hi), _mm256_cvtpd_ps(lo)));
 }
 
+// The JFIF equations' constants.
+constexpr double YR = 0.299, YG = 0.587, YB = 0.114;
+constexpr double CbR = -0.168736, CbG = -0.331264, CbB = 0.5;
+constexpr double CrR = 0.5, CrG = -0.418688, CrB = -0.081312;
+
+// Eight pixels' channels as doubles, pixels 0 to 3 and 4 to 7.
+struct TPixels8 {
+  __m256d RLo, RHi, GLo, GHi, BLo, BHi;
+};
+
+KELVO_AVX2_INLINE void LoadPixels(const std::uint8_t* p, TPixels8& out) {
+  // The first 16 bytes give pixels 0 to 5, the next 8 the rest.
+  const __m128i redA = _mm_setr_epi8(0, 3, 6, 9, 12, 15, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+  const __m128i redB = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, 2, 5, -1, -1, -1, -1, -1, -1, -1, -1);
+  const __m128i greenA = _mm_setr_epi8(1, 4, 7, 10, 13, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+  const __m128i greenB = _mm_setr_epi8(-1, -1, -1, -1, -1, 0, 3, 6, -1, -1, -1, -1, -1, -1, -1, -1);
+  const __m128i blueA = _mm_setr_epi8(2, 5, 8, 11, 14, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+  const __m128i blueB = _mm_setr_epi8(-1, -1, -1, -1, -1, 1, 4, 7, -1, -1, -1, -1, -1, -1, -1, -1);
+  const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + 16));
+  Widen(_mm_or_si128(_mm_shuffle_epi8(a, redA), _mm_shuffle_epi8(b, redB)), out.RLo, out.RHi);
+  Widen(_mm_or_si128(_mm_shuffle_epi8(a, greenA), _mm_shuffle_epi8(b, greenB)), out.GLo, out.GHi);
+  Widen(_mm_or_si128(_mm_shuffle_epi8(a, blueA), _mm_shuffle_epi8(b, blueB)), out.BLo, out.BHi);
+}
+
+KELVO_AVX2_INLINE __m256d LumaLo(const TPixels8& p) {
+  return _mm256_sub_pd(Sum3(p.RLo, p.GLo, p.BLo, YR, YG, YB), _mm256_set1_pd(128.0));
+}
+KELVO_AVX2_INLINE __m256d LumaHi(const TPixels8& p) {
+  return _mm256_sub_pd(Sum3(p.RHi, p.GHi, p.BHi, YR, YG, YB), _mm256_set1_pd(128.0));
+}
+
+// Rounded to single precision and back.
+KELVO_AVX2_INLINE __m256d Single(__m256d x) {
+  return _mm256_cvtps_pd(_mm256_cvtpd_ps(x));
+}
+
+// The mean of each 2 x 2 block of four single-precision values from two rows given as pixels 0 to 3
+// and 4 to 7, summed in double in the order top left, top right, bottom left, bottom right: four
+// samples.
+KELVO_AVX2_INLINE __m128 Mean2x2(__m256d topLo, __m256d topHi, __m256d bottomLo, __m256d bottomHi) {
+  // Lanes in the order 0, 2, 1, 3 until the last permutation.
+  const __m256d sum = _mm256_add_pd(
+      _mm256_add_pd(_mm256_hadd_pd(topLo, topHi), _mm256_unpacklo_pd(bottomLo, bottomHi)),
+      _mm256_unpackhi_pd(bottomLo, bottomHi));
+  return _mm256_cvtpd_ps(
+      _mm256_permute4x64_pd(_mm256_mul_pd(sum, _mm256_set1_pd(0.25)), _MM_SHUFFLE(3, 1, 2, 0)));
+}
+
 }  // namespace
 
 bool JpegKernelsAvx2() {
@@ -91,50 +140,49 @@ bool JpegKernelsAvx2() {
 }
 
 KELVO_AVX2 void ColorRowAvx2(const std::uint8_t* rgb, int count, float* y, float* cb, float* cr) {
-  // Channel bytes of eight pixels: the first 16 bytes give pixels 0 to 5, the next 8 the rest.
-  const __m128i redA = _mm_setr_epi8(0, 3, 6, 9, 12, 15, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
-  const __m128i redB = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, 2, 5, -1, -1, -1, -1, -1, -1, -1, -1);
-  const __m128i greenA = _mm_setr_epi8(1, 4, 7, 10, 13, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
-  const __m128i greenB = _mm_setr_epi8(-1, -1, -1, -1, -1, 0, 3, 6, -1, -1, -1, -1, -1, -1, -1, -1);
-  const __m128i blueA = _mm_setr_epi8(2, 5, 8, 11, 14, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
-  const __m128i blueB = _mm_setr_epi8(-1, -1, -1, -1, -1, 1, 4, 7, -1, -1, -1, -1, -1, -1, -1, -1);
-  const __m256d minus = _mm256_set1_pd(128.0);
   int k = 0;
   for (; k + 8 <= count; k += 8) {
-    const std::uint8_t* p = rgb + std::size_t(k) * 3;
-    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + 16));
-    __m256d rLo, rHi, gLo, gHi, bLo, bHi;
-    Widen(_mm_or_si128(_mm_shuffle_epi8(a, redA), _mm_shuffle_epi8(b, redB)), rLo, rHi);
-    Widen(_mm_or_si128(_mm_shuffle_epi8(a, greenA), _mm_shuffle_epi8(b, greenB)), gLo, gHi);
-    Widen(_mm_or_si128(_mm_shuffle_epi8(a, blueA), _mm_shuffle_epi8(b, blueB)), bLo, bHi);
-    StorePair(y + k, _mm256_sub_pd(Sum3(rLo, gLo, bLo, 0.299, 0.587, 0.114), minus),
-              _mm256_sub_pd(Sum3(rHi, gHi, bHi, 0.299, 0.587, 0.114), minus));
-    StorePair(cb + k, Sum3(rLo, gLo, bLo, -0.168736, -0.331264, 0.5),
-              Sum3(rHi, gHi, bHi, -0.168736, -0.331264, 0.5));
-    StorePair(cr + k, Sum3(rLo, gLo, bLo, 0.5, -0.418688, -0.081312),
-              Sum3(rHi, gHi, bHi, 0.5, -0.418688, -0.081312));
+    TPixels8 p;
+    LoadPixels(rgb + std::size_t(k) * 3, p);
+    StorePair(y + k, LumaLo(p), LumaHi(p));
+    StorePair(cb + k, Sum3(p.RLo, p.GLo, p.BLo, CbR, CbG, CbB),
+              Sum3(p.RHi, p.GHi, p.BHi, CbR, CbG, CbB));
+    StorePair(cr + k, Sum3(p.RLo, p.GLo, p.BLo, CrR, CrG, CrB),
+              Sum3(p.RHi, p.GHi, p.BHi, CrR, CrG, CrB));
   }
   ColorRowPlain(rgb + std::size_t(k) * 3, count - k, y + k, cb + k, cr + k);
 }
 
 KELVO_AVX2 void HalveRowAvx2(const float* top, const float* bottom, int count, float* out) {
-  const __m256d quarter = _mm256_set1_pd(0.25);
+  int v = 0;
+  for (; v + 4 <= count; v += 4)
+    _mm_storeu_ps(out + v, Mean2x2(_mm256_cvtps_pd(_mm_loadu_ps(top + 2 * v)),
+                                   _mm256_cvtps_pd(_mm_loadu_ps(top + 2 * v + 4)),
+                                   _mm256_cvtps_pd(_mm_loadu_ps(bottom + 2 * v)),
+                                   _mm256_cvtps_pd(_mm_loadu_ps(bottom + 2 * v + 4))));
+  HalveRowPlain(top + 2 * v, bottom + 2 * v, count - v, out + v);
+}
+
+KELVO_AVX2 void ColorHalveRowsAvx2(const std::uint8_t* top, const std::uint8_t* bottom, int count,
+                                   float* yTop, float* yBottom, float* cb, float* cr) {
   int v = 0;
   for (; v + 4 <= count; v += 4) {
-    const __m256d t0 = _mm256_cvtps_pd(_mm_loadu_ps(top + 2 * v));
-    const __m256d t1 = _mm256_cvtps_pd(_mm_loadu_ps(top + 2 * v + 4));
-    const __m256d b0 = _mm256_cvtps_pd(_mm_loadu_ps(bottom + 2 * v));
-    const __m256d b1 = _mm256_cvtps_pd(_mm_loadu_ps(bottom + 2 * v + 4));
-    // Outputs in the lane order 0, 2, 1, 3 until the last permutation.
-    const __m256d sum =
-        _mm256_add_pd(_mm256_add_pd(_mm256_hadd_pd(t0, t1), _mm256_unpacklo_pd(b0, b1)),
-                      _mm256_unpackhi_pd(b0, b1));
-    const __m256d mean =
-        _mm256_permute4x64_pd(_mm256_mul_pd(sum, quarter), _MM_SHUFFLE(3, 1, 2, 0));
-    _mm_storeu_ps(out + v, _mm256_cvtpd_ps(mean));
+    TPixels8 t, b;
+    LoadPixels(top + std::size_t(v) * 6, t);
+    LoadPixels(bottom + std::size_t(v) * 6, b);
+    StorePair(yTop + 2 * v, LumaLo(t), LumaHi(t));
+    StorePair(yBottom + 2 * v, LumaLo(b), LumaHi(b));
+    _mm_storeu_ps(cb + v, Mean2x2(Single(Sum3(t.RLo, t.GLo, t.BLo, CbR, CbG, CbB)),
+                                  Single(Sum3(t.RHi, t.GHi, t.BHi, CbR, CbG, CbB)),
+                                  Single(Sum3(b.RLo, b.GLo, b.BLo, CbR, CbG, CbB)),
+                                  Single(Sum3(b.RHi, b.GHi, b.BHi, CbR, CbG, CbB))));
+    _mm_storeu_ps(cr + v, Mean2x2(Single(Sum3(t.RLo, t.GLo, t.BLo, CrR, CrG, CrB)),
+                                  Single(Sum3(t.RHi, t.GHi, t.BHi, CrR, CrG, CrB)),
+                                  Single(Sum3(b.RLo, b.GLo, b.BLo, CrR, CrG, CrB)),
+                                  Single(Sum3(b.RHi, b.GHi, b.BHi, CrR, CrG, CrB))));
   }
-  HalveRowPlain(top + 2 * v, bottom + 2 * v, count - v, out + v);
+  ColorHalveRowsPlain(top + std::size_t(v) * 6, bottom + std::size_t(v) * 6, count - v,
+                      yTop + 2 * v, yBottom + 2 * v, cb + v, cr + v);
 }
 
 KELVO_AVX2 void DctQuantAvx2(const float* samples, int stride, const double* reciprocal,
@@ -175,6 +223,11 @@ void ColorRowAvx2(const std::uint8_t* rgb, int count, float* y, float* cb, float
 
 void HalveRowAvx2(const float* top, const float* bottom, int count, float* out) {
   HalveRowPlain(top, bottom, count, out);
+}
+
+void ColorHalveRowsAvx2(const std::uint8_t* top, const std::uint8_t* bottom, int count, float* yTop,
+                        float* yBottom, float* cb, float* cr) {
+  ColorHalveRowsPlain(top, bottom, count, yTop, yBottom, cb, cr);
 }
 
 void DctQuantAvx2(const float* samples, int stride, const double* reciprocal,

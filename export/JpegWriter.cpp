@@ -237,6 +237,50 @@ inline std::uint64_t NonZeroInZigZag(const std::int16_t* coefficients) {
          (at[6][(natural >> 48) & 0xFF] | at[7][natural >> 56]);
 }
 
+// Entropy-codes one block of quantised coefficients in natural order; the sink has BlockRoom
+// bytes for it.
+void PutCoefficients(TBitSink& sink, const std::int16_t* coefficients, int& predictor,
+                     const THuffTable& dc, const THuffTable& ac) {
+  // A code with its value bits takes at most 27 bits, so two go in between drains of the
+  // accumulator (at most 7 bits pending after a drain).
+  const TSymbolBits& symbolBits = SymbolBits();
+  std::uint64_t nonZero = NonZeroInZigZag(coefficients) & ~std::uint64_t(1);
+  const int diff = coefficients[0] - predictor;
+  predictor = coefficients[0];
+  const std::uint32_t dcEntry = SymbolEntry(symbolBits, diff);
+  const int dcSize = int(dcEntry & 0xFF);
+  sink.Put((std::uint32_t(dc.Code[dcSize]) << dcSize) | dcEntry >> 8, dc.Size[dcSize] + dcSize);
+
+  // The AC coefficients jump from one non-zero to the next.
+  int last = 0;
+  const auto putNext = [&]() __attribute__((always_inline)) {
+    const int i = __builtin_ctzll(nonZero);
+    nonZero &= nonZero - 1;
+    int run = i - last - 1;
+    last = i;
+    if (run > 15) {
+      sink.Drain();
+      for (; run > 15; run -= 16) {
+        sink.Put(ac.Code[0xF0], ac.Size[0xF0]);
+        sink.Drain();
+      }
+    }
+    const std::uint32_t entry = SymbolEntry(symbolBits, coefficients[ZigZag[i]]);
+    const int size = int(entry & 0xFF);
+    const int symbol = run * 16 + size;
+    sink.Put((std::uint32_t(ac.Code[symbol]) << size) | entry >> 8, ac.Size[symbol] + size);
+  };
+  // One code is pending since the last drain at the top of the loop.
+  while (nonZero != 0) {
+    putNext();
+    sink.Drain();
+    if (nonZero == 0) break;
+    putNext();
+  }
+  if (last < 63) sink.Put(ac.Code[0x00], ac.Size[0x00]);
+  sink.Drain();
+}
+
 // Pixels of a row block converted at once, so that its planes stay in the nearest cache.
 constexpr int ChunkWidth = 64;
 // 8 MCUs of three blocks at 4:4:4, 4 of six at 4:2:0.
@@ -254,6 +298,31 @@ struct TJpegJob {
   alignas(32) double ChromaReciprocal[64];
   THuffTable DcLuma, AcLuma, DcChroma, AcChroma;
 };
+
+// The row block's planes from picture columns x0 .. x0 + inside - 1, the last one repeated up to
+// width, and at 4:2:0 the chroma halved.
+void ConvertRowBlock(const TJpegJob& job, const std::uint8_t* const* lines, int x0, int width,
+                     int inside, float* y, float* cb, float* cr, float* cbHalf, float* crHalf) {
+  const TJpegKernels& kernels = *job.Kernels;
+  for (int j = 0; j < job.McuSize; ++j) {
+    const int at = j * ChunkWidth;
+    if (j > 0 && lines[j] == lines[j - 1]) {
+      for (float* plane : {y, cb, cr})
+        std::copy_n(plane + at - ChunkWidth, width, plane + at);
+      continue;
+    }
+    kernels.ColorRow(lines[j] + std::size_t(x0) * 3, inside, y + at, cb + at, cr + at);
+    // The last column repeated to the edge of the MCU.
+    for (float* plane : {y, cb, cr})
+      std::fill(plane + at + inside, plane + at + width, plane[at + inside - 1]);
+  }
+  if (job.Half)
+    for (int u = 0; u < 8; ++u) {
+      const int top = 2 * u * ChunkWidth, bottom = top + ChunkWidth, out = u * ChunkWidth / 2;
+      kernels.HalveRow(cb + top, cb + bottom, width / 2, cbHalf + out);
+      kernels.HalveRow(cr + top, cr + bottom, width / 2, crHalf + out);
+    }
+}
 
 std::vector<std::uint8_t> EncodeMcuRow(const TJpegJob& job, int row) {
   const TJpegKernels& kernels = *job.Kernels;
@@ -275,24 +344,17 @@ std::vector<std::uint8_t> EncodeMcuRow(const TJpegJob& job, int row) {
     const int mcus = std::min(chunkMcus, job.McuColumns - first);
     const int x0 = first * size, width = mcus * size;
     const int inside = std::min(width, job.Width - x0);
-    for (int j = 0; j < size; ++j) {
-      const int at = j * ChunkWidth;
-      if (j > 0 && lines[j] == lines[j - 1]) {
-        for (float* plane : {y, cb, cr})
-          std::copy_n(plane + at - ChunkWidth, width, plane + at);
-        continue;
-      }
-      kernels.ColorRow(lines[j] + std::size_t(x0) * 3, inside, y + at, cb + at, cr + at);
-      // The last column repeated to the edge of the MCU.
-      for (float* plane : {y, cb, cr})
-        std::fill(plane + at + inside, plane + at + width, plane[at + inside - 1]);
-    }
-    if (job.Half)
+    // A whole chunk at 4:2:0 goes two rows at a time without its full-size chroma.
+    if (job.Half && inside == width) {
       for (int u = 0; u < 8; ++u) {
-        const int top = 2 * u * ChunkWidth, bottom = top + ChunkWidth, out = u * ChunkWidth / 2;
-        kernels.HalveRow(cb + top, cb + bottom, width / 2, cbHalf + out);
-        kernels.HalveRow(cr + top, cr + bottom, width / 2, crHalf + out);
+        const int at = 2 * u * ChunkWidth, out = u * ChunkWidth / 2;
+        kernels.ColorHalveRows(lines[2 * u] + std::size_t(x0) * 3,
+                               lines[2 * u + 1] + std::size_t(x0) * 3, width / 2, y + at,
+                               y + at + ChunkWidth, cbHalf + out, crHalf + out);
       }
+    } else {
+      ConvertRowBlock(job, lines, x0, width, inside, y, cb, cr, cbHalf, crHalf);
+    }
     const int blocksPerMcu = job.Half ? 6 : 3;
     for (int m = 0; m < mcus; ++m) {
       std::int16_t(*out)[64] = coefficients + m * blocksPerMcu;
@@ -309,12 +371,13 @@ std::vector<std::uint8_t> EncodeMcuRow(const TJpegJob& job, int row) {
         kernels.DctQuant(cr + m * 8, ChunkWidth, job.ChromaReciprocal, out[2]);
       }
     }
+    TBitSink sink(writer, std::size_t(mcus * blocksPerMcu) * BlockRoom);
     for (int m = 0; m < mcus; ++m) {
       std::int16_t(*in)[64] = coefficients + m * blocksPerMcu;
       for (int b = 0; b < blocksPerMcu - 2; ++b)
-        PutCoefficients(writer, in[b], dcY, job.DcLuma, job.AcLuma);
-      PutCoefficients(writer, in[blocksPerMcu - 2], dcCb, job.DcChroma, job.AcChroma);
-      PutCoefficients(writer, in[blocksPerMcu - 1], dcCr, job.DcChroma, job.AcChroma);
+        PutCoefficients(sink, in[b], dcY, job.DcLuma, job.AcLuma);
+      PutCoefficients(sink, in[blocksPerMcu - 2], dcCb, job.DcChroma, job.AcChroma);
+      PutCoefficients(sink, in[blocksPerMcu - 1], dcCr, job.DcChroma, job.AcChroma);
     }
   }
   writer.Flush();
@@ -412,50 +475,8 @@ void PutBlock(TBitWriter& writer, float* samples, const TQuantTable& quant, int&
   std::copy(quant.Reciprocal.begin(), quant.Reciprocal.end(), reciprocal);
   alignas(16) std::int16_t coefficients[64];
   DctQuantPlain(samples, 8, reciprocal, coefficients);
-  PutCoefficients(writer, coefficients, predictor, dc, ac);
-}
-
-void PutCoefficients(TBitWriter& writer, const std::int16_t* coefficients, int& predictor,
-                     const THuffTable& dc, const THuffTable& ac) {
-  // A code with its value bits takes at most 27 bits, so two go in between drains of the
-  // accumulator (at most 7 bits pending after a drain).
-  const TSymbolBits& symbolBits = SymbolBits();
   TBitSink sink(writer, BlockRoom);
-  std::uint64_t nonZero = NonZeroInZigZag(coefficients) & ~std::uint64_t(1);
-  const int diff = coefficients[0] - predictor;
-  predictor = coefficients[0];
-  const std::uint32_t dcEntry = SymbolEntry(symbolBits, diff);
-  const int dcSize = int(dcEntry & 0xFF);
-  sink.Put((std::uint32_t(dc.Code[dcSize]) << dcSize) | dcEntry >> 8, dc.Size[dcSize] + dcSize);
-
-  // The AC coefficients jump from one non-zero to the next.
-  int last = 0;
-  const auto putNext = [&]() __attribute__((always_inline)) {
-    const int i = __builtin_ctzll(nonZero);
-    nonZero &= nonZero - 1;
-    int run = i - last - 1;
-    last = i;
-    if (run > 15) {
-      sink.Drain();
-      for (; run > 15; run -= 16) {
-        sink.Put(ac.Code[0xF0], ac.Size[0xF0]);
-        sink.Drain();
-      }
-    }
-    const std::uint32_t entry = SymbolEntry(symbolBits, coefficients[ZigZag[i]]);
-    const int size = int(entry & 0xFF);
-    const int symbol = run * 16 + size;
-    sink.Put((std::uint32_t(ac.Code[symbol]) << size) | entry >> 8, ac.Size[symbol] + size);
-  };
-  // One code is pending since the last drain at the top of the loop.
-  while (nonZero != 0) {
-    putNext();
-    sink.Drain();
-    if (nonZero == 0) break;
-    putNext();
-  }
-  if (last < 63) sink.Put(ac.Code[0x00], ac.Size[0x00]);
-  sink.Drain();
+  PutCoefficients(sink, coefficients, predictor, dc, ac);
 }
 
 void PutMarker(QIODevice& device, std::uint8_t marker) {

@@ -73,9 +73,6 @@ void Dct(float* block);
 // Transforms, quantises and entropy-codes one block of 64 samples.
 void PutBlock(TBitWriter& writer, float* samples, const TQuantTable& quant, int& predictor,
               const THuffTable& dc, const THuffTable& ac);
-// Entropy-codes one block of quantised coefficients in natural order.
-void PutCoefficients(TBitWriter& writer, const std::int16_t* coefficients, int& predictor,
-                     const THuffTable& dc, const THuffTable& ac);
 
 void PutMarker(QIODevice& device, std::uint8_t marker);
 void PutBE16(QIODevice& device, std::uint16_t value);

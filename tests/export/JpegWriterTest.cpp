@@ -360,8 +360,8 @@ TEST(JpegWriter, SameBytesAsTheReferenceEncoder) {
     }
 }
 
-// The vector kernels against the plain ones over every colour, and over blocks and rows of random
-// values far beyond what pixels give, bit for bit.
+// The vector kernels against the plain ones over every colour, over blocks and rows of random
+// values far beyond what pixels give, and over random pixel rows, bit for bit.
 TEST(JpegWriter, Avx2KernelsGiveThePlainValues) {
   const TJpegKernels* avx2 = Avx2JpegKernels();
   if (!avx2) GTEST_SKIP() << "the processor has no AVX2";
@@ -406,6 +406,21 @@ TEST(JpegWriter, Avx2KernelsGiveThePlainValues) {
     avx2->HalveRow(top, bottom, count, halfOurs);
     plain.HalveRow(top, bottom, count, halfTheirs);
     ASSERT_EQ(std::memcmp(halfOurs, halfTheirs, sizeof(float) * std::size_t(count)), 0) << round;
+
+    std::uint8_t rows[2][80 * 3];
+    for (auto& row : rows)
+      for (std::uint8_t& byte : row)
+        byte = std::uint8_t(random());
+    float planes[2][4][80];  // Y of each row, Cb and Cr, each way
+    for (int way = 0; way < 2; ++way) {
+      float(&p)[4][80] = planes[way];
+      (way ? plain : *avx2).ColorHalveRows(rows[0], rows[1], count, p[0], p[1], p[2], p[3]);
+    }
+    for (int plane = 0; plane < 4; ++plane)
+      ASSERT_EQ(std::memcmp(planes[0][plane], planes[1][plane],
+                            sizeof(float) * std::size_t(plane < 2 ? 2 * count : count)),
+                0)
+          << round << " plane " << plane;
   }
 }
 
