@@ -352,11 +352,12 @@ TEST(JpegWriter, SameBytesAsTheReferenceEncoder) {
       const TExportBitmap bitmap =
           RandomBitmap(kind, size.width, size.height, std::uint32_t(quality * 2 + int(chroma)));
       const QByteArray reference = ReferenceJpeg(bitmap, {}, quality, chroma);
-      for (const TJpegKernels* kernels : {&PlainJpegKernels(), Avx2JpegKernels()})
-        if (kernels)
-          EXPECT_EQ(Encode(bitmap, chroma, {}, quality, *kernels), reference)
-              << size.width << "x" << size.height << " kind " << kind << " quality " << quality
-              << " half " << int(chroma) << (kernels == Avx2JpegKernels() ? " AVX2" : " plain");
+      for (const TJpegKernels* kernels : {&PlainJpegKernels(), Avx2JpegKernels()}) {
+        if (!kernels) continue;
+        EXPECT_EQ(Encode(bitmap, chroma, {}, quality, *kernels), reference)
+            << size.width << "x" << size.height << " kind " << kind << " quality " << quality
+            << " half " << int(chroma) << (kernels == Avx2JpegKernels() ? " AVX2" : " plain");
+      }
     }
 }
 
