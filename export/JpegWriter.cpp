@@ -103,50 +103,54 @@ inline void DctPass(float* d, int stride) {
   d[7 * stride] = z11 - z4;
 }
 
-// A bit writer's state held in locals while a block is coded: a byte stored through the data
-// pointer could otherwise be the state itself, which would then be stored and reloaded after every
-// byte. The writer has room for what the sink writes, made when the sink is opened.
-class TBitSink {
- public:
-  TBitSink(TBitWriter& writer, std::size_t room) : fWriter(writer) {
-    writer.Reserve(room + 8);
-    fOut = writer.Data.data() + writer.Count;
-    fAccumulator = writer.Accumulator;
-    fBits = writer.Bits;
-  }
-  ~TBitSink() {
-    fWriter.Count = std::int32_t(fOut - fWriter.Data.data());
-    fWriter.Accumulator = fAccumulator;
-    fWriter.Bits = fBits;
-  }
-  TBitSink(const TBitSink&) = delete;
-  TBitSink& operator=(const TBitSink&) = delete;
+// Where a bit writer stands: the next byte and the bits not yet written.
+struct TBitState {
+  std::uint8_t* Out;
+  std::uint64_t Accumulator;  // the pending bits at its top, the rest 0
+  int Bits;                   // pending bits
 
   // Appends a code of size bits that has no bits above them; the pending bits and size together
   // are 1 to 64.
   void Put(std::uint32_t code, int size) {
-    fAccumulator |= std::uint64_t(code) << (64 - fBits - size);
-    fBits += size;
+    Accumulator |= std::uint64_t(code) << (64 - Bits - size);
+    Bits += size;
   }
   // Writes the whole pending bytes, always storing eight.
   void Drain() {
-    const std::uint64_t bigEndian = __builtin_bswap64(fAccumulator);
-    std::memcpy(fOut, &bigEndian, 8);
-    fOut += fBits >> 3;
-    fAccumulator <<= fBits & ~7;
-    fBits &= 7;
+    const std::uint64_t bigEndian = __builtin_bswap64(Accumulator);
+    std::memcpy(Out, &bigEndian, 8);
+    Out += Bits >> 3;
+    Accumulator <<= Bits & ~7;
+    Bits &= 7;
   }
   // Pads the last byte with 1-bits and writes it.
   void PadAndDrain() {
-    if (fBits % 8 != 0) Put((1u << (8 - fBits % 8)) - 1, 8 - fBits % 8);
+    if (Bits % 8 != 0) Put((1u << (8 - Bits % 8)) - 1, 8 - Bits % 8);
     Drain();
   }
+};
+
+// A bit writer opened with room for what its state writes. The coder keeps the state in locals
+// while it codes a block: a byte stored through the output pointer could otherwise be the state
+// itself, which would then be stored and reloaded after every byte.
+class TBitSink {
+ public:
+  TBitSink(TBitWriter& writer, std::size_t room) : fWriter(writer) {
+    writer.Reserve(room + 8);
+    State = {writer.Data.data() + writer.Count, writer.Accumulator, writer.Bits};
+  }
+  ~TBitSink() {
+    fWriter.Count = std::int32_t(State.Out - fWriter.Data.data());
+    fWriter.Accumulator = State.Accumulator;
+    fWriter.Bits = State.Bits;
+  }
+  TBitSink(const TBitSink&) = delete;
+  TBitSink& operator=(const TBitSink&) = delete;
+
+  TBitState State;
 
  private:
   TBitWriter& fWriter;
-  std::uint8_t* fOut;
-  std::uint64_t fAccumulator;
-  int fBits;
 };
 
 // Bytes one block can take before stuffing: 64 codes of 16 bits with up to 11 value bits each,
@@ -244,12 +248,13 @@ void PutCoefficients(TBitSink& sink, const std::int16_t* coefficients, int& pred
   // A code with its value bits takes at most 27 bits, so two go in between drains of the
   // accumulator (at most 7 bits pending after a drain).
   const TSymbolBits& symbolBits = SymbolBits();
+  TBitState bits = sink.State;
   std::uint64_t nonZero = NonZeroInZigZag(coefficients) & ~std::uint64_t(1);
   const int diff = coefficients[0] - predictor;
   predictor = coefficients[0];
   const std::uint32_t dcEntry = SymbolEntry(symbolBits, diff);
   const int dcSize = int(dcEntry & 0xFF);
-  sink.Put((std::uint32_t(dc.Code[dcSize]) << dcSize) | dcEntry >> 8, dc.Size[dcSize] + dcSize);
+  bits.Put((std::uint32_t(dc.Code[dcSize]) << dcSize) | dcEntry >> 8, dc.Size[dcSize] + dcSize);
 
   // The AC coefficients jump from one non-zero to the next.
   int last = 0;
@@ -259,26 +264,27 @@ void PutCoefficients(TBitSink& sink, const std::int16_t* coefficients, int& pred
     int run = i - last - 1;
     last = i;
     if (run > 15) {
-      sink.Drain();
+      bits.Drain();
       for (; run > 15; run -= 16) {
-        sink.Put(ac.Code[0xF0], ac.Size[0xF0]);
-        sink.Drain();
+        bits.Put(ac.Code[0xF0], ac.Size[0xF0]);
+        bits.Drain();
       }
     }
     const std::uint32_t entry = SymbolEntry(symbolBits, coefficients[ZigZag[i]]);
     const int size = int(entry & 0xFF);
     const int symbol = run * 16 + size;
-    sink.Put((std::uint32_t(ac.Code[symbol]) << size) | entry >> 8, ac.Size[symbol] + size);
+    bits.Put((std::uint32_t(ac.Code[symbol]) << size) | entry >> 8, ac.Size[symbol] + size);
   };
   // One code is pending since the last drain at the top of the loop.
   while (nonZero != 0) {
     putNext();
-    sink.Drain();
+    bits.Drain();
     if (nonZero == 0) break;
     putNext();
   }
-  if (last < 63) sink.Put(ac.Code[0x00], ac.Size[0x00]);
-  sink.Drain();
+  if (last < 63) bits.Put(ac.Code[0x00], ac.Size[0x00]);
+  bits.Drain();
+  sink.State = bits;
 }
 
 // Pixels of a row block converted at once, so that its planes stay in the nearest cache.
@@ -406,12 +412,12 @@ void TBitWriter::Reserve(std::size_t count) {
 void TBitWriter::Put(std::uint32_t code, int size) {
   if (size == 0) return;
   TBitSink sink(*this, 8);
-  sink.Put(std::uint32_t(code & ((std::uint64_t(1) << size) - 1)), size);
-  sink.Drain();
+  sink.State.Put(std::uint32_t(code & ((std::uint64_t(1) << size) - 1)), size);
+  sink.State.Drain();
 }
 
 void TBitWriter::Flush() {
-  TBitSink(*this, 8).PadAndDrain();
+  TBitSink(*this, 8).State.PadAndDrain();
   // Every 0xFF byte written since the last flush is followed by a 0x00, moving the bytes after it
   // from the end backwards.
   std::size_t found = 0;
