@@ -93,19 +93,41 @@ struct TPixels8 {
   __m256d RLo, RHi, GLo, GHi, BLo, BHi;
 };
 
-KELVO_AVX2_INLINE void LoadPixels(const std::uint8_t* p, TPixels8& out) {
-  // The first 16 bytes give pixels 0 to 5, the next 8 the rest.
-  const __m128i redA = _mm_setr_epi8(0, 3, 6, 9, 12, 15, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
-  const __m128i redB = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, 2, 5, -1, -1, -1, -1, -1, -1, -1, -1);
-  const __m128i greenA = _mm_setr_epi8(1, 4, 7, 10, 13, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
-  const __m128i greenB = _mm_setr_epi8(-1, -1, -1, -1, -1, 0, 3, 6, -1, -1, -1, -1, -1, -1, -1, -1);
-  const __m128i blueA = _mm_setr_epi8(2, 5, 8, 11, 14, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
-  const __m128i blueB = _mm_setr_epi8(-1, -1, -1, -1, -1, 1, 4, 7, -1, -1, -1, -1, -1, -1, -1, -1);
+// Channel bytes of eight pixels from the first 16 bytes (a) and the next 8 (b): for each channel
+// a shuffle of a and one of b, whose bytes 0 to 7 give Lo (0 to 3) and Hi (4 to 7).
+struct TPixelOrder {
+  __m128i RedA, RedB, GreenA, GreenB, BlueA, BlueB;
+};
+
+KELVO_AVX2_INLINE void LoadPixels(const std::uint8_t* p, const TPixelOrder& order, TPixels8& out) {
   const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
   const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + 16));
-  Widen(_mm_or_si128(_mm_shuffle_epi8(a, redA), _mm_shuffle_epi8(b, redB)), out.RLo, out.RHi);
-  Widen(_mm_or_si128(_mm_shuffle_epi8(a, greenA), _mm_shuffle_epi8(b, greenB)), out.GLo, out.GHi);
-  Widen(_mm_or_si128(_mm_shuffle_epi8(a, blueA), _mm_shuffle_epi8(b, blueB)), out.BLo, out.BHi);
+  Widen(_mm_or_si128(_mm_shuffle_epi8(a, order.RedA), _mm_shuffle_epi8(b, order.RedB)), out.RLo,
+        out.RHi);
+  Widen(_mm_or_si128(_mm_shuffle_epi8(a, order.GreenA), _mm_shuffle_epi8(b, order.GreenB)), out.GLo,
+        out.GHi);
+  Widen(_mm_or_si128(_mm_shuffle_epi8(a, order.BlueA), _mm_shuffle_epi8(b, order.BlueB)), out.BLo,
+        out.BHi);
+}
+
+// Pixels 0 to 7 in order.
+KELVO_AVX2_INLINE TPixelOrder InOrder() {
+  return {_mm_setr_epi8(0, 3, 6, 9, 12, 15, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1),
+          _mm_setr_epi8(-1, -1, -1, -1, -1, -1, 2, 5, -1, -1, -1, -1, -1, -1, -1, -1),
+          _mm_setr_epi8(1, 4, 7, 10, 13, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1),
+          _mm_setr_epi8(-1, -1, -1, -1, -1, 0, 3, 6, -1, -1, -1, -1, -1, -1, -1, -1),
+          _mm_setr_epi8(2, 5, 8, 11, 14, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1),
+          _mm_setr_epi8(-1, -1, -1, -1, -1, 1, 4, 7, -1, -1, -1, -1, -1, -1, -1, -1)};
+}
+
+// The even pixels 0, 2, 4, 6 as Lo and the odd ones 1, 3, 5, 7 as Hi.
+KELVO_AVX2_INLINE TPixelOrder EvenOdd() {
+  return {_mm_setr_epi8(0, 6, 12, -1, 3, 9, 15, -1, -1, -1, -1, -1, -1, -1, -1, -1),
+          _mm_setr_epi8(-1, -1, -1, 2, -1, -1, -1, 5, -1, -1, -1, -1, -1, -1, -1, -1),
+          _mm_setr_epi8(1, 7, 13, -1, 4, 10, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1),
+          _mm_setr_epi8(-1, -1, -1, 3, -1, -1, 0, 6, -1, -1, -1, -1, -1, -1, -1, -1),
+          _mm_setr_epi8(2, 8, 14, -1, 5, 11, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1),
+          _mm_setr_epi8(-1, -1, -1, 4, -1, -1, 1, 7, -1, -1, -1, -1, -1, -1, -1, -1)};
 }
 
 KELVO_AVX2_INLINE __m256d LumaLo(const TPixels8& p) {
@@ -140,10 +162,11 @@ bool JpegKernelsAvx2() {
 }
 
 KELVO_AVX2 void ColorRowAvx2(const std::uint8_t* rgb, int count, float* y, float* cb, float* cr) {
+  const TPixelOrder order = InOrder();
   int k = 0;
   for (; k + 8 <= count; k += 8) {
     TPixels8 p;
-    LoadPixels(rgb + std::size_t(k) * 3, p);
+    LoadPixels(rgb + std::size_t(k) * 3, order, p);
     StorePair(y + k, LumaLo(p), LumaHi(p));
     StorePair(cb + k, Sum3(p.RLo, p.GLo, p.BLo, CbR, CbG, CbB),
               Sum3(p.RHi, p.GHi, p.BHi, CbR, CbG, CbB));
@@ -163,23 +186,36 @@ KELVO_AVX2 void HalveRowAvx2(const float* top, const float* bottom, int count, f
   HalveRowPlain(top + 2 * v, bottom + 2 * v, count - v, out + v);
 }
 
+// Y of eight pixels given even and odd apart, stored in order.
+KELVO_AVX2_INLINE void StoreLumaEvenOdd(float* y, const TPixels8& p) {
+  const __m128 even = _mm256_cvtpd_ps(LumaLo(p)), odd = _mm256_cvtpd_ps(LumaHi(p));
+  _mm256_storeu_ps(y, _mm256_set_m128(_mm_unpackhi_ps(even, odd), _mm_unpacklo_ps(even, odd)));
+}
+
+// The 2 x 2 means of a chroma of two rows of eight pixels given even and odd apart.
+KELVO_AVX2_INLINE __m128 MeanEvenOdd(const TPixels8& t, const TPixels8& b, double kr, double kg,
+                                     double kb) {
+  const __m256d sum =
+      _mm256_add_pd(_mm256_add_pd(_mm256_add_pd(Single(Sum3(t.RLo, t.GLo, t.BLo, kr, kg, kb)),
+                                                Single(Sum3(t.RHi, t.GHi, t.BHi, kr, kg, kb))),
+                                  Single(Sum3(b.RLo, b.GLo, b.BLo, kr, kg, kb))),
+                    Single(Sum3(b.RHi, b.GHi, b.BHi, kr, kg, kb)));
+  return _mm256_cvtpd_ps(_mm256_mul_pd(sum, _mm256_set1_pd(0.25)));
+}
+
 KELVO_AVX2 void ColorHalveRowsAvx2(const std::uint8_t* top, const std::uint8_t* bottom, int count,
                                    float* yTop, float* yBottom, float* cb, float* cr) {
+  // Even and odd pixels apart, so that the two of each 2 x 2 block in a row meet in one lane.
+  const TPixelOrder order = EvenOdd();
   int v = 0;
   for (; v + 4 <= count; v += 4) {
     TPixels8 t, b;
-    LoadPixels(top + std::size_t(v) * 6, t);
-    LoadPixels(bottom + std::size_t(v) * 6, b);
-    StorePair(yTop + 2 * v, LumaLo(t), LumaHi(t));
-    StorePair(yBottom + 2 * v, LumaLo(b), LumaHi(b));
-    _mm_storeu_ps(cb + v, Mean2x2(Single(Sum3(t.RLo, t.GLo, t.BLo, CbR, CbG, CbB)),
-                                  Single(Sum3(t.RHi, t.GHi, t.BHi, CbR, CbG, CbB)),
-                                  Single(Sum3(b.RLo, b.GLo, b.BLo, CbR, CbG, CbB)),
-                                  Single(Sum3(b.RHi, b.GHi, b.BHi, CbR, CbG, CbB))));
-    _mm_storeu_ps(cr + v, Mean2x2(Single(Sum3(t.RLo, t.GLo, t.BLo, CrR, CrG, CrB)),
-                                  Single(Sum3(t.RHi, t.GHi, t.BHi, CrR, CrG, CrB)),
-                                  Single(Sum3(b.RLo, b.GLo, b.BLo, CrR, CrG, CrB)),
-                                  Single(Sum3(b.RHi, b.GHi, b.BHi, CrR, CrG, CrB))));
+    LoadPixels(top + std::size_t(v) * 6, order, t);
+    LoadPixels(bottom + std::size_t(v) * 6, order, b);
+    StoreLumaEvenOdd(yTop + 2 * v, t);
+    StoreLumaEvenOdd(yBottom + 2 * v, b);
+    _mm_storeu_ps(cb + v, MeanEvenOdd(t, b, CbR, CbG, CbB));
+    _mm_storeu_ps(cr + v, MeanEvenOdd(t, b, CrR, CrG, CrB));
   }
   ColorHalveRowsPlain(top + std::size_t(v) * 6, bottom + std::size_t(v) * 6, count - v,
                       yTop + 2 * v, yBottom + 2 * v, cb + v, cr + v);
