@@ -166,19 +166,21 @@ inline std::uint32_t ValueBits(int value, int size) {
   return std::uint32_t(value < 0 ? value - 1 : value) & ((1u << size) - 1);
 }
 
-// The size of a coefficient or DC difference (its bit count) and its extra bits, read from one
-// table entry for the values an 8-bit picture gives: the extra bits above the low 8 bits of the
-// size.
+// The size of a coefficient or DC difference (its bit count) in the low 5 bits and its extra bits
+// above them, read from one table entry for the values an 8-bit picture gives.
 constexpr int SymbolReach = 2048;
 
+inline std::uint32_t MakeSymbolEntry(int value) {
+  const int size = BitCount(std::abs(value));
+  return ValueBits(value, size) << 5 | std::uint32_t(size);
+}
+
 struct TSymbolBits {
-  std::uint32_t Entry[2 * SymbolReach];
+  std::uint16_t Entry[2 * SymbolReach];
 
   TSymbolBits() {
-    for (int value = -SymbolReach; value < SymbolReach; ++value) {
-      const int size = BitCount(std::abs(value));
-      Entry[value + SymbolReach] = ValueBits(value, size) << 8 | std::uint32_t(size);
-    }
+    for (int value = -SymbolReach; value < SymbolReach; ++value)
+      Entry[value + SymbolReach] = std::uint16_t(MakeSymbolEntry(value));
   }
 };
 
@@ -190,8 +192,7 @@ const TSymbolBits& SymbolBits() {
 inline std::uint32_t SymbolEntry(const TSymbolBits& table, int value) {
   if (unsigned(value + SymbolReach) < unsigned(2 * SymbolReach))
     return table.Entry[value + SymbolReach];
-  const int size = BitCount(std::abs(value));
-  return ValueBits(value, size) << 8 | std::uint32_t(size);
+  return MakeSymbolEntry(value);
 }
 
 // For each byte k of a mask over natural indices and each value of that byte, the zigzag
@@ -253,8 +254,8 @@ void PutCoefficients(TBitSink& sink, const std::int16_t* coefficients, int& pred
   const int diff = coefficients[0] - predictor;
   predictor = coefficients[0];
   const std::uint32_t dcEntry = SymbolEntry(symbolBits, diff);
-  const int dcSize = int(dcEntry & 0xFF);
-  bits.Put((std::uint32_t(dc.Code[dcSize]) << dcSize) | dcEntry >> 8, dc.Size[dcSize] + dcSize);
+  const int dcSize = int(dcEntry & 31);
+  bits.Put((std::uint32_t(dc.Code[dcSize]) << dcSize) | dcEntry >> 5, dc.Size[dcSize] + dcSize);
 
   // The AC coefficients jump from one non-zero to the next.
   int last = 0;
@@ -271,9 +272,9 @@ void PutCoefficients(TBitSink& sink, const std::int16_t* coefficients, int& pred
       }
     }
     const std::uint32_t entry = SymbolEntry(symbolBits, coefficients[ZigZag[i]]);
-    const int size = int(entry & 0xFF);
+    const int size = int(entry & 31);
     const int symbol = run * 16 + size;
-    bits.Put((std::uint32_t(ac.Code[symbol]) << size) | entry >> 8, ac.Size[symbol] + size);
+    bits.Put((std::uint32_t(ac.Code[symbol]) << size) | entry >> 5, ac.Size[symbol] + size);
   };
   // One code is pending since the last drain at the top of the loop.
   while (nonZero != 0) {
