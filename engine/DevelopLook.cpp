@@ -255,6 +255,14 @@ void TDevelopLook::ProcessAt(float x, float y, float& r, float& g, float& b, flo
 // branches.
 void TDevelopLook::ProcessRow(const float* x, const float* y, float* r, float* g, float* b,
                               int count, float viewZoom) const {
+  // A long row in blocks that stay in the first-level cache from one step to the next.
+  constexpr int block = 512;
+  if (count > block) {
+    for (int first = 0; first < count; first += block)
+      ProcessRow(x + first, y + first, r + first, g + first, b + first,
+                 std::min(block, count - first), viewZoom);
+    return;
+  }
   if (fGains) {
     const float gr = fGainR, gg = fGainG, gb = fGainB;
     for (int k = 0; k < count; ++k) {

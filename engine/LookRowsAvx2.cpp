@@ -24,14 +24,26 @@ KELVO_AVX2 inline void StoreRgb(float* r, float* g, float* b, int k, TVec vr, TV
   _mm256_storeu_ps(r + k, vr), _mm256_storeu_ps(g + k, vg), _mm256_storeu_ps(b + k, vb);
 }
 
+// 64-bit halves 0, 2, 1, 3.
+KELVO_AVX2 inline TVec InOrder(TVec v) {
+  return _mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(v), _MM_SHUFFLE(3, 1, 2, 0)));
+}
+
 // A table read as the scalar steps read it: entry i and i + 1 of the position, weighted by its
 // fraction. Indices are clamped into the table, so lanes the caller drops read nothing outside.
 KELVO_AVX2 inline TVec Interpolate(const float* table, int last, TVec p) {
   __m256i i = _mm256_cvttps_epi32(p);
   i = _mm256_min_epi32(_mm256_max_epi32(i, _mm256_setzero_si256()), _mm256_set1_epi32(last - 1));
   const TVec f = _mm256_sub_ps(p, _mm256_cvtepi32_ps(i));
-  const TVec e0 = _mm256_i32gather_ps(table, i, 4);
-  const TVec e1 = _mm256_i32gather_ps(table + 1, i, 4);
+  // Entries i and i + 1 as one 64-bit pair per lane: half the elements of two 32-bit gathers.
+  const auto pairs = reinterpret_cast<const long long*>(table);
+  const TVec lo = _mm256_castsi256_ps(_mm256_i32gather_epi64(pairs, _mm256_castsi256_si128(i), 4));
+  const TVec hi =
+      _mm256_castsi256_ps(_mm256_i32gather_epi64(pairs, _mm256_extracti128_si256(i, 1), 4));
+  // lo holds e0, e1 of lanes 0..3 in turn, hi those of lanes 4..7; the shuffles part them into
+  // lanes 0, 1, 4, 5 | 2, 3, 6, 7 and the permutation restores the order.
+  const TVec e0 = InOrder(_mm256_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0)));
+  const TVec e1 = InOrder(_mm256_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1)));
   return _mm256_add_ps(e0, _mm256_mul_ps(_mm256_sub_ps(e1, e0), f));
 }
 
@@ -49,22 +61,23 @@ KELVO_AVX2 inline TVec AboveOne(TVec x, bool decode) {
   return _mm256_set_m128(_mm256_cvtpd_ps(hi), _mm256_cvtpd_ps(lo));
 }
 
+// The straight line above 1 costs double-precision work, done only when a lane needs it.
 KELVO_AVX2 inline TVec Encode(const TLumTables& tables, TVec x) {
-  const TVec one = _mm256_set1_ps(1);
-  const TVec above = AboveOne(x, false);
   const TVec inside =
       Interpolate(tables.Encode.data(), TableSize, _mm256_mul_ps(x, _mm256_set1_ps(TableSize)));
   const TVec positive = _mm256_cmp_ps(x, _mm256_setzero_ps(), _CMP_GT_OQ);
-  return Select(_mm256_cmp_ps(x, one, _CMP_GE_OQ), above, _mm256_and_ps(positive, inside));
+  const TVec high = _mm256_cmp_ps(x, _mm256_set1_ps(1), _CMP_GE_OQ);
+  const TVec low = _mm256_and_ps(positive, inside);
+  return _mm256_testz_ps(high, high) ? low : Select(high, AboveOne(x, false), low);
 }
 
 KELVO_AVX2 inline TVec Decode(const TLumTables& tables, TVec v) {
-  const TVec one = _mm256_set1_ps(1);
-  const TVec above = AboveOne(v, true);
   const TVec inside =
       Interpolate(tables.Decode.data(), TableSize, _mm256_mul_ps(v, _mm256_set1_ps(TableSize)));
   const TVec positive = _mm256_cmp_ps(v, _mm256_setzero_ps(), _CMP_GT_OQ);
-  return _mm256_and_ps(positive, Select(_mm256_cmp_ps(v, one, _CMP_GE_OQ), above, inside));
+  const TVec high = _mm256_cmp_ps(v, _mm256_set1_ps(1), _CMP_GE_OQ);
+  if (_mm256_testz_ps(high, high)) return _mm256_and_ps(positive, inside);
+  return _mm256_and_ps(positive, Select(high, AboveOne(v, true), inside));
 }
 
 KELVO_AVX2 inline TVec LutAt(const TLut& table, TVec p) {
@@ -126,14 +139,18 @@ KELVO_AVX2 inline __m128 SmoothStep(__m128 t) {
   return _mm_mul_ps(_mm_mul_ps(t, t), _mm_sub_ps(_mm_set1_ps(3), _mm_mul_ps(_mm_set1_ps(2), t)));
 }
 
+// One row of a matrix times (a, b, c), summed left to right.
+KELVO_AVX2 inline TVec MatrixRow(const std::array<float, 3>& row, TVec a, TVec b, TVec c) {
+  return AddProduct(AddProduct(_mm256_mul_ps(_mm256_set1_ps(row[0]), a), _mm256_set1_ps(row[1]), b),
+                    _mm256_set1_ps(row[2]), c);
+}
+
 // m x (a, b, c) in single precision, rows summed left to right.
 KELVO_AVX2 inline void MulMatrix(const TMatrix3f& m, TVec a, TVec b, TVec c, TVec& x, TVec& y,
                                  TVec& z) {
-  TVec* out[3] = {&x, &y, &z};
-  for (int i = 0; i < 3; ++i)
-    *out[i] = AddProduct(AddProduct(_mm256_mul_ps(_mm256_set1_ps(m[size_t(i)][0]), a),
-                                    _mm256_set1_ps(m[size_t(i)][1]), b),
-                         _mm256_set1_ps(m[size_t(i)][2]), c);
+  x = MatrixRow(m[0], a, b, c);
+  y = MatrixRow(m[1], a, b, c);
+  z = MatrixRow(m[2], a, b, c);
 }
 
 // Each band's distance to the next one, the last band's to red at 360 degrees.
@@ -145,22 +162,53 @@ constexpr std::array<double, MixerBandCount> MixerBandWidth = [] {
   return w;
 }();
 
-// Gathers with every lane enabled and a defined source.
-KELVO_AVX2 inline __m256d GatherD(const double* base, __m128i index) {
-  const __m256d all = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
-  return _mm256_mask_i32gather_pd(_mm256_setzero_pd(), base, index, all, 8);
-}
-KELVO_AVX2 inline __m128 GatherF(const float* base, __m128i index) {
-  const __m128 all = _mm_castsi128_ps(_mm_set1_epi32(-1));
-  return _mm_mask_i32gather_ps(_mm_setzero_ps(), base, index, all, 4);
+// The mixer's per-band numbers in registers, looked up by band with permutations: the band's
+// hue centre and the distance to the next as doubles (bands 0..3 and 4..7), and its hue, saturation
+// and value changes as singles.
+struct TMixerBands {
+  __m256 CentreLow, CentreHigh, WidthLow, WidthHigh;
+  __m256 Change[3];
+};
+
+KELVO_AVX2 inline TMixerBands MixerBands(const TMixerGpuBlock& block) {
+  TMixerBands bands;
+  bands.CentreLow = _mm256_castpd_ps(_mm256_loadu_pd(MixerBandHue.data()));
+  bands.CentreHigh = _mm256_castpd_ps(_mm256_loadu_pd(MixerBandHue.data() + 4));
+  bands.WidthLow = _mm256_castpd_ps(_mm256_loadu_pd(MixerBandWidth.data()));
+  bands.WidthHigh = _mm256_castpd_ps(_mm256_loadu_pd(MixerBandWidth.data() + 4));
+  for (int property = 0; property < 3; ++property) {
+    float change[MixerBandCount];
+    for (int k = 0; k < MixerBandCount; ++k)
+      change[k] = block[size_t(3 * k + property)];
+    bands.Change[property] = _mm256_loadu_ps(change);
+  }
+  return bands;
 }
 
-// One of a band's three changes (property 0 hue, 1 saturation, 2 value) between the band at
-// 3 k and the next at 3 n in the block: (1 - t) of the one, t of the other.
-KELVO_AVX2 inline __m128 BandDelta(const TMixerGpuBlock& block, int property, __m128i k3,
-                                   __m128i n3, __m128 t, __m128 t1) {
-  const float* base = block.data() + property;
-  return _mm_add_ps(_mm_mul_ps(t1, GatherF(base, k3)), _mm_mul_ps(t, GatherF(base, n3)));
+// Entry k of eight singles, for four lanes.
+KELVO_AVX2 inline __m128 Pick(__m256 table, __m128i k) {
+  return _mm256_castps256_ps128(_mm256_permutevar8x32_ps(table, _mm256_castsi128_si256(k)));
+}
+
+// Entry k of eight doubles held as two halves of four, for four lanes.
+KELVO_AVX2 inline __m256d Pick(__m256 low, __m256 high, __m128i k) {
+  const __m256i k64 = _mm256_cvtepu32_epi64(k);
+  // Double j of a half is singles 2j and 2j + 1.
+  const __m256i first = _mm256_slli_epi64(_mm256_and_si256(k64, _mm256_set1_epi64x(3)), 1);
+  const __m256i singles =
+      _mm256_or_si256(first, _mm256_slli_epi64(_mm256_add_epi64(first, _mm256_set1_epi64x(1)), 32));
+  const __m256 fromLow = _mm256_permutevar8x32_ps(low, singles);
+  const __m256 fromHigh = _mm256_permutevar8x32_ps(high, singles);
+  const __m256i upper = _mm256_cmpgt_epi64(k64, _mm256_set1_epi64x(3));
+  return _mm256_castps_pd(_mm256_blendv_ps(fromLow, fromHigh, _mm256_castsi256_ps(upper)));
+}
+
+// One of a band's three changes (property 0 hue, 1 saturation, 2 value) between band k and the
+// next: (1 - t) of the one, t of the other.
+KELVO_AVX2 inline __m128 BandDelta(const TMixerBands& bands, int property, __m128i k, __m128i next,
+                                   __m128 t, __m128 t1) {
+  const __m256 change = bands.Change[property];
+  return _mm_add_ps(_mm_mul_ps(t1, Pick(change, k)), _mm_mul_ps(t, Pick(change, next)));
 }
 
 // The two halves of eight lanes in double, and back.
@@ -174,16 +222,19 @@ KELVO_AVX2 inline TVec Join(__m256d low, __m256d high) {
   return _mm256_set_m128(_mm256_cvtpd_ps(high), _mm256_cvtpd_ps(low));
 }
 
-// Four pixels of the mixer in double, from their perceptual display values er, eg, eb: the new
-// display values nr, ng, nb, and in keep the lanes the mixer leaves alone (greys, black, bands
-// without change).
+// Four pixels of the mixer in double, from their perceptual display values: their hue,
+// saturation and value, the changes of their bands faded by saturation, in Keep the lanes the
+// mixer leaves alone (greys, black, bands without change), and once moved (MixMove) the new
+// display values R, G, B.
 struct TMixerLanes {
-  __m256d R, G, B;
+  __m256d Hue, Sat, Value;
+  __m128 Dh, Ds, Dl, Fade;
   __m128 Keep;
+  __m256d R, G, B;
 };
 
-KELVO_AVX2 inline TMixerLanes MixFour(const TMixerGpuBlock& block, __m256d r, __m256d g,
-                                      __m256d b) {
+KELVO_AVX2 [[gnu::always_inline]] inline TMixerLanes MixFour(const TMixerBands& bands, __m256d r,
+                                                             __m256d g, __m256d b) {
   const __m256d zero = _mm256_setzero_pd(), one = _mm256_set1_pd(1);
   // RgbToHsv: the first largest and smallest, as std::max and std::min pick them.
   const __m256d max = _mm256_max_pd(b, _mm256_max_pd(g, r));
@@ -192,11 +243,16 @@ KELVO_AVX2 inline TMixerLanes MixFour(const TMixerGpuBlock& block, __m256d r, __
   const __m256d sat = _mm256_blendv_pd(_mm256_div_pd(_mm256_sub_pd(max, min), max), zero,
                                        _mm256_cmp_pd(max, zero, _CMP_LE_OQ));
   const __m256d d = _mm256_sub_pd(max, min);
-  const __m256d hr = _mm256_div_pd(_mm256_sub_pd(g, b), d);
-  const __m256d hg = _mm256_add_pd(_mm256_div_pd(_mm256_sub_pd(b, r), d), _mm256_set1_pd(2));
-  const __m256d hb = _mm256_add_pd(_mm256_div_pd(_mm256_sub_pd(r, g), d), _mm256_set1_pd(4));
-  __m256d h = _mm256_blendv_pd(_mm256_blendv_pd(hb, hg, _mm256_cmp_pd(g, max, _CMP_EQ_OQ)), hr,
-                               _mm256_cmp_pd(r, max, _CMP_EQ_OQ));
+  // The one division of the case each lane takes: red, else green, else blue largest.
+  const __m256d redMax = _mm256_cmp_pd(r, max, _CMP_EQ_OQ);
+  const __m256d greenMax = _mm256_cmp_pd(g, max, _CMP_EQ_OQ);
+  const __m256d numerator =
+      _mm256_blendv_pd(_mm256_blendv_pd(_mm256_sub_pd(r, g), _mm256_sub_pd(b, r), greenMax),
+                       _mm256_sub_pd(g, b), redMax);
+  const __m256d q = _mm256_div_pd(numerator, d);
+  const __m256d h = _mm256_blendv_pd(
+      _mm256_add_pd(q, _mm256_blendv_pd(_mm256_set1_pd(4), _mm256_set1_pd(2), greenMax)), q,
+      redMax);
   __m256d hue = _mm256_mul_pd(_mm256_set1_pd(60), h);
   hue = _mm256_blendv_pd(hue, _mm256_add_pd(hue, _mm256_set1_pd(360)),
                          _mm256_cmp_pd(hue, zero, _CMP_LT_OQ));
@@ -213,14 +269,12 @@ KELVO_AVX2 inline TMixerLanes MixFour(const TMixerGpuBlock& block, __m256d r, __
   }
   const __m128i next =
       _mm_and_si128(_mm_add_epi32(k, _mm_set1_epi32(1)), _mm_set1_epi32(MixerBandCount - 1));
-  const __m256d centre = GatherD(MixerBandHue.data(), k);
-  const __m256d width = GatherD(MixerBandWidth.data(), k);
+  const __m256d centre = Pick(bands.CentreLow, bands.CentreHigh, k);
+  const __m256d width = Pick(bands.WidthLow, bands.WidthHigh, k);
   const __m128 t = SmoothStep(_mm256_cvtpd_ps(_mm256_div_pd(_mm256_sub_pd(hue, centre), width)));
   const __m128 t1 = _mm_sub_ps(_mm_set1_ps(1), t);
-  const __m128i k3 = _mm_mullo_epi32(k, _mm_set1_epi32(3)),
-                n3 = _mm_mullo_epi32(next, _mm_set1_epi32(3));
-  const __m128 dh = BandDelta(block, 0, k3, n3, t, t1), ds = BandDelta(block, 1, k3, n3, t, t1),
-               dl = BandDelta(block, 2, k3, n3, t, t1);
+  const __m128 dh = BandDelta(bands, 0, k, next, t, t1), ds = BandDelta(bands, 1, k, next, t, t1),
+               dl = BandDelta(bands, 2, k, next, t, t1);
   const __m128 zeroF = _mm_setzero_ps();
   const __m128 still = _mm_and_ps(_mm_and_ps(_mm_cmpeq_ps(dh, zeroF), _mm_cmpeq_ps(ds, zeroF)),
                                   _mm_cmpeq_ps(dl, zeroF));
@@ -231,7 +285,18 @@ KELVO_AVX2 inline TMixerLanes MixFour(const TMixerGpuBlock& block, __m256d r, __
       _mm_blendv_ps(ramp, _mm_set1_ps(1),
                     _mm256_cvtpd_ps(_mm256_cmp_pd(sat, _mm256_set1_pd(0.25), _CMP_GE_OQ))),
       zeroF, _mm256_cvtpd_ps(_mm256_cmp_pd(sat, _mm256_set1_pd(0.02), _CMP_LE_OQ)));
-  // HsvToRgb of the moved colour.
+  TMixerLanes out;
+  out.Hue = hue, out.Sat = sat, out.Value = value;
+  out.Dh = dh, out.Ds = ds, out.Dl = dl, out.Fade = fade;
+  out.Keep = _mm_or_ps(_mm256_cvtpd_ps(grey), still);
+  return out;
+}
+
+// HsvToRgb of the moved colours into R, G and B.
+KELVO_AVX2 [[gnu::always_inline]] inline void MixMove(TMixerLanes& lanes) {
+  const __m256d zero = _mm256_setzero_pd(), one = _mm256_set1_pd(1);
+  const __m256d hue = lanes.Hue, sat = lanes.Sat, value = lanes.Value;
+  const __m128 dh = lanes.Dh, ds = lanes.Ds, dl = lanes.Dl, fade = lanes.Fade;
   const __m256d newHue = _mm256_add_pd(hue, _mm256_cvtps_pd(_mm_mul_ps(dh, fade)));
   __m256d newSat = _mm256_mul_pd(sat, _mm256_cvtps_pd(_mm_add_ps(_mm_set1_ps(1), ds)));
   // std::clamp to 0..1: 0 below, 1 above, NaN kept.
@@ -242,9 +307,14 @@ KELVO_AVX2 inline TMixerLanes MixFour(const TMixerGpuBlock& block, __m256d r, __
   const __m256d inside = _mm256_and_pd(_mm256_cmp_pd(newHue, zero, _CMP_GT_OQ),
                                        _mm256_cmp_pd(newHue, _mm256_set1_pd(360), _CMP_LT_OQ));
   const __m256d full = _mm256_set1_pd(360);
-  const __m256d wrapped = _mm256_blendv_pd(
-      _mm256_sub_pd(newHue, _mm256_mul_pd(full, _mm256_floor_pd(_mm256_div_pd(newHue, full)))),
-      newHue, inside);
+  // Hues inside 0..360 keep their value: the wrap is paid only when a lane leaves the range.
+  const __m256d wrapped =
+      _mm256_movemask_pd(inside) == 0xF
+          ? newHue
+          : _mm256_blendv_pd(
+                _mm256_sub_pd(newHue,
+                              _mm256_mul_pd(full, _mm256_floor_pd(_mm256_div_pd(newHue, full)))),
+                newHue, inside);
   const __m256d sector = _mm256_div_pd(wrapped, _mm256_set1_pd(60));
   const __m256d i = _mm256_round_pd(sector, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
   const __m256d f = _mm256_sub_pd(sector, i);
@@ -253,17 +323,15 @@ KELVO_AVX2 inline TMixerLanes MixFour(const TMixerGpuBlock& block, __m256d r, __
   const __m256d u =
       _mm256_mul_pd(newValue, _mm256_sub_pd(one, _mm256_mul_pd(newSat, _mm256_sub_pd(one, f))));
   // Sector 5 and anything else (NaN) first, then 4 down to 0.
-  TMixerLanes out{newValue, p, q, {}};
+  lanes.R = newValue, lanes.G = p, lanes.B = q;
   const __m256d sectorR[5] = {newValue, q, p, p, u}, sectorG[5] = {u, newValue, newValue, q, p},
                 sectorB[5] = {p, p, u, newValue, newValue};
   for (int s = 4; s >= 0; --s) {
     const __m256d is = _mm256_cmp_pd(i, _mm256_set1_pd(s), _CMP_EQ_OQ);
-    out.R = _mm256_blendv_pd(out.R, sectorR[s], is);
-    out.G = _mm256_blendv_pd(out.G, sectorG[s], is);
-    out.B = _mm256_blendv_pd(out.B, sectorB[s], is);
+    lanes.R = _mm256_blendv_pd(lanes.R, sectorR[s], is);
+    lanes.G = _mm256_blendv_pd(lanes.G, sectorG[s], is);
+    lanes.B = _mm256_blendv_pd(lanes.B, sectorB[s], is);
   }
-  out.Keep = _mm_or_ps(_mm256_cvtpd_ps(grey), still);
-  return out;
 }
 
 // ((s q0 + m q1) + h q2) + q3: the zones' share of a grading value.
@@ -281,40 +349,58 @@ bool LookRowsAvx2() {
 
 KELVO_AVX2 int ApplyLumaRowAvx2(const TLumTables& tables, const TLut& table, float* r, float* g,
                                 float* b, int count) {
-  const TVec lumR = _mm256_set1_ps(float(LumR)), lumG = _mm256_set1_ps(float(LumG)),
-             lumB = _mm256_set1_ps(float(LumB));
   const TVec dark = _mm256_set1_ps(1e-6f), most = _mm256_set1_ps(64);
   const TVec darkY2 = _mm256_set1_ps(DecodeLum(tables, table[0]));
-  int k = 0;
-  for (; k + 8 <= count; k += 8) {
-    TVec vr, vg, vb;
-    LoadRgb(r, g, b, k, vr, vg, vb);
-    const TVec y = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(lumR, vr), _mm256_mul_ps(lumG, vg)),
-                                 _mm256_mul_ps(lumB, vb));
-    const TVec lit = _mm256_cmp_ps(y, dark, _CMP_GT_OQ);
-    const TVec litY2 = Decode(tables, LutAt(table, Encode(tables, y)));
-    // min(q, 64) as the scalar step takes it: 64 only when 64 < q, so NaN stays.
-    const TVec litK = _mm256_min_ps(most, _mm256_div_ps(litY2, y));
-    const TVec y2 = Select(lit, litY2, darkY2);
-    const TVec k8 = _mm256_and_ps(lit, litK);
-    const TVec d = _mm256_sub_ps(y2, _mm256_mul_ps(y, k8));
-    StoreRgb(r, g, b, k, _mm256_add_ps(_mm256_mul_ps(vr, k8), d),
-             _mm256_add_ps(_mm256_mul_ps(vg, k8), d), _mm256_add_ps(_mm256_mul_ps(vb, k8), d));
+  // Pieces of the row one table at a time, as the channel curves go.
+  constexpr int piece = 512;
+  float luma[piece], mapped[piece];
+  const int done = count / 8 * 8;
+  for (int first = 0; first < done; first += piece) {
+    const int n = std::min(piece, done - first);
+    float *pr = r + first, *pg = g + first, *pb = b + first;
+    for (int k = 0; k < n; k += 8) {
+      TVec vr, vg, vb;
+      LoadRgb(pr, pg, pb, k, vr, vg, vb);
+      const TVec y = Luminance(vr, vg, vb);
+      _mm256_storeu_ps(luma + k, y);
+      _mm256_storeu_ps(mapped + k, Encode(tables, y));
+    }
+    for (int k = 0; k < n; k += 8)
+      _mm256_storeu_ps(mapped + k, LutAt(table, _mm256_loadu_ps(mapped + k)));
+    for (int k = 0; k < n; k += 8) {
+      TVec vr, vg, vb;
+      LoadRgb(pr, pg, pb, k, vr, vg, vb);
+      const TVec y = _mm256_loadu_ps(luma + k);
+      const TVec lit = _mm256_cmp_ps(y, dark, _CMP_GT_OQ);
+      const TVec litY2 = Decode(tables, _mm256_loadu_ps(mapped + k));
+      // min(q, 64) as the scalar step takes it: 64 only when 64 < q, so NaN stays.
+      const TVec litK = _mm256_min_ps(most, _mm256_div_ps(litY2, y));
+      const TVec y2 = Select(lit, litY2, darkY2);
+      const TVec k8 = _mm256_and_ps(lit, litK);
+      const TVec d = _mm256_sub_ps(y2, _mm256_mul_ps(y, k8));
+      StoreRgb(pr, pg, pb, k, _mm256_add_ps(_mm256_mul_ps(vr, k8), d),
+               _mm256_add_ps(_mm256_mul_ps(vg, k8), d), _mm256_add_ps(_mm256_mul_ps(vb, k8), d));
+    }
   }
-  return k;
+  return done;
 }
 
 KELVO_AVX2 int ChannelCurvesRowAvx2(const TLumTables& tables, const std::array<TLut, 3>& luts,
                                     float* r, float* g, float* b, int count) {
   float* channels[3] = {r, g, b};
-  int k = 0;
-  for (; k + 8 <= count; k += 8)
-    for (int c = 0; c < 3; ++c) {
-      // Negatives and NaN encode as 0, as the scalar step's clamp at 0 makes them.
-      const TVec v = _mm256_loadu_ps(channels[c] + k);
-      _mm256_storeu_ps(channels[c] + k, Decode(tables, LutAt(luts[size_t(c)], Encode(tables, v))));
-    }
-  return k;
+  const int done = count / 8 * 8;
+  // One table at a time over the whole row, in place: its entries stay in the nearest cache.
+  // Negatives and NaN encode as 0, as the scalar step's clamp at 0 makes them.
+  for (float* channel : channels)
+    for (int k = 0; k < done; k += 8)
+      _mm256_storeu_ps(channel + k, Encode(tables, _mm256_loadu_ps(channel + k)));
+  for (int c = 0; c < 3; ++c)
+    for (int k = 0; k < done; k += 8)
+      _mm256_storeu_ps(channels[c] + k, LutAt(luts[size_t(c)], _mm256_loadu_ps(channels[c] + k)));
+  for (float* channel : channels)
+    for (int k = 0; k < done; k += 8)
+      _mm256_storeu_ps(channel + k, Decode(tables, _mm256_loadu_ps(channel + k)));
+  return done;
 }
 
 KELVO_AVX2 int SaturationVibranceRowAvx2(float saturation, float vibrance, float* r, float* g,
@@ -376,9 +462,13 @@ KELVO_AVX2 int GradeRowAvx2(const TLumTables& tables, const TGradeGpuBlock& bloc
       e = AddProduct(e, m, _mm256_set1_ps(tint[1]));
       e = AddProduct(e, h, _mm256_set1_ps(tint[2]));
       e = _mm256_add_ps(e, _mm256_set1_ps(tint[3]));
-      _mm256_storeu_ps(channels[c] + k, Decode(tables, e));
+      _mm256_storeu_ps(channels[c] + k, e);
     }
   }
+  // The perceptual values back to linear in a second pass: one table at a time.
+  for (float* channel : channels)
+    for (int j = 0; j < k; j += 8)
+      _mm256_storeu_ps(channel + j, Decode(tables, _mm256_loadu_ps(channel + j)));
   return k;
 }
 
@@ -434,24 +524,46 @@ KELVO_AVX2 int GrainRowAvx2(const TLumTables& tables, const float* x, const floa
 KELVO_AVX2 int MixerRowAvx2(const TLumTables& tables, const TMixerGpuBlock& block, float* r,
                             float* g, float* b, int count) {
   const TVec zero = _mm256_setzero_ps();
-  int k = 0;
-  for (; k + 8 <= count; k += 8) {
-    TVec vr, vg, vb;
-    LoadRgb(r, g, b, k, vr, vg, vb);
-    TVec sr, sg, sb;
-    MulMatrix(ProPhotoToSrgbF, vr, vg, vb, sr, sg, sb);
-    const TVec er = Encode(tables, _mm256_max_ps(sr, zero));
-    const TVec eg = Encode(tables, _mm256_max_ps(sg, zero));
-    const TVec eb = Encode(tables, _mm256_max_ps(sb, zero));
-    const TMixerLanes lo = MixFour(block, Low(er), Low(eg), Low(eb));
-    const TMixerLanes hi = MixFour(block, High(er), High(eg), High(eb));
-    TVec nr, ng, nb;
-    MulMatrix(SrgbToProPhotoF, Decode(tables, Join(lo.R, hi.R)), Decode(tables, Join(lo.G, hi.G)),
-              Decode(tables, Join(lo.B, hi.B)), nr, ng, nb);
-    const TVec keep = _mm256_set_m128(hi.Keep, lo.Keep);
-    StoreRgb(r, g, b, k, Select(keep, vr, nr), Select(keep, vg, ng), Select(keep, vb, nb));
+  const TMixerBands bands = MixerBands(block);
+  // Pieces of the row in three passes, one table at a time: the display values encoded, the
+  // colours moved, the moved colours decoded.
+  constexpr int piece = 256;
+  float er[piece], eg[piece], eb[piece], keep[piece];
+  const int done = count / 8 * 8;
+  for (int first = 0; first < done; first += piece) {
+    const int n = std::min(piece, done - first);
+    float *pr = r + first, *pg = g + first, *pb = b + first;
+    for (int k = 0; k < n; k += 8) {
+      TVec vr, vg, vb, sr, sg, sb;
+      LoadRgb(pr, pg, pb, k, vr, vg, vb);
+      MulMatrix(ProPhotoToSrgbF, vr, vg, vb, sr, sg, sb);
+      StoreRgb(er, eg, eb, k, Encode(tables, _mm256_max_ps(sr, zero)),
+               Encode(tables, _mm256_max_ps(sg, zero)), Encode(tables, _mm256_max_ps(sb, zero)));
+    }
+    for (int k = 0; k < n; k += 8) {
+      TVec vr, vg, vb;
+      LoadRgb(er, eg, eb, k, vr, vg, vb);
+      TMixerLanes lo = MixFour(bands, Low(vr), Low(vg), Low(vb));
+      TMixerLanes hi = MixFour(bands, High(vr), High(vg), High(vb));
+      const TVec still = _mm256_set_m128(hi.Keep, lo.Keep);
+      _mm256_storeu_ps(keep + k, still);
+      if (_mm256_movemask_ps(still) == 0xFF) continue;  // every pixel stays as it is
+      MixMove(lo);
+      MixMove(hi);
+      StoreRgb(er, eg, eb, k, Join(lo.R, hi.R), Join(lo.G, hi.G), Join(lo.B, hi.B));
+    }
+    for (int k = 0; k < n; k += 8) {
+      const TVec still = _mm256_loadu_ps(keep + k);
+      if (_mm256_movemask_ps(still) == 0xFF) continue;
+      TVec vr, vg, vb, nr, ng, nb;
+      LoadRgb(pr, pg, pb, k, vr, vg, vb);
+      MulMatrix(SrgbToProPhotoF, Decode(tables, _mm256_loadu_ps(er + k)),
+                Decode(tables, _mm256_loadu_ps(eg + k)), Decode(tables, _mm256_loadu_ps(eb + k)),
+                nr, ng, nb);
+      StoreRgb(pr, pg, pb, k, Select(still, vr, nr), Select(still, vg, ng), Select(still, vb, nb));
+    }
   }
-  return k;
+  return done;
 }
 
 KELVO_AVX2 int LightnessRowAvx2(const TLumTables& tables, const float* r, const float* g,
