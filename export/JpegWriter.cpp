@@ -289,9 +289,9 @@ void PutCoefficients(TBitSink& sink, const std::int16_t* coefficients, int& pred
 }
 
 // Pixels of a row block converted at once, so that its planes stay in the nearest cache.
-constexpr int ChunkWidth = 64;
-// 8 MCUs of three blocks at 4:4:4, 4 of six at 4:2:0.
-constexpr int BlocksPerChunk = 24;
+constexpr int ChunkWidth = 128;
+// 16 MCUs of three blocks at 4:4:4, 8 of six at 4:2:0.
+constexpr int BlocksPerChunk = 48;
 
 // Everything the row tasks share, read-only.
 struct TJpegJob {
