@@ -68,8 +68,13 @@ KELVO_AVX2_INLINE void Transpose(__m256* r) {
 
 // Four 8-bit values of a channel as doubles.
 KELVO_AVX2_INLINE void Widen(__m128i bytes, __m256d& lo, __m256d& hi) {
-  lo = _mm256_cvtepi32_pd(_mm_cvtepu8_epi32(bytes));
-  hi = _mm256_cvtepi32_pd(_mm_cvtepu8_epi32(_mm_srli_si128(bytes, 4)));
+  // A byte v in the low bits of 2^52 is the double 2^52 + v, from which 2^52 is taken exactly.
+  const __m256i magic = _mm256_set1_epi64x(0x4330000000000000);
+  const __m256d big = _mm256_castsi256_pd(magic);
+  lo = _mm256_sub_pd(_mm256_castsi256_pd(_mm256_or_si256(_mm256_cvtepu8_epi64(bytes), magic)), big);
+  hi = _mm256_sub_pd(
+      _mm256_castsi256_pd(_mm256_or_si256(_mm256_cvtepu8_epi64(_mm_srli_si128(bytes, 4)), magic)),
+      big);
 }
 
 // ((a * ka + b * kb) + c * kc) - minus, in double.
