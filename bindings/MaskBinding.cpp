@@ -294,7 +294,13 @@ void TMaskBinding::RefreshControls() {
     TUpdatingGuard refreshing(fRefreshing);
     TUpdatingGuard updating(fUpdating);
     const TEditSession* session = Session();
-    fMasks = session ? MasksFromJson(session->State()->Text(MasksEditKey, QString())) : TMasks();
+    // Read again only when the text changed: a growing brush stroke keeps fMasks in step itself.
+    const QString text = session ? session->State()->Text(MasksEditKey, QString()) : QString();
+    if (text.size() != fMasksText.size() ||
+        (text.constData() != fMasksText.constData() && text != fMasksText)) {
+      fMasks = MasksFromJson(text);
+      fMasksText = text;
+    }
     std::vector<TMaskInfo> infos;
     for (const TMask& mask : fMasks)
       infos.push_back({mask.Id, mask.Name});

@@ -12,6 +12,7 @@
 #include "core/Localizer.h"
 #include "engine/EditSession.h"
 #include "engine/Masks.h"
+#include "engine/MasksJson.h"
 #include "photo/ImageViewer.h"
 
 class QLineEdit;
@@ -141,6 +142,8 @@ class TMaskBinding {
     bool Moved = false;
     int StrokeIndex = 0;
     QPointF LastLocal;  // of the stroke's last point
+    // The list's text while a brush stroke grows; not started when a move must write it whole.
+    TGrowingStrokeText Text;
   };
   // Where a new component went: its mask, its index there and the step's label key.
   struct TPlacement {
@@ -201,6 +204,8 @@ class TMaskBinding {
   void BeginBrush(double sx, double sy, QPointF local);
   void UpdateDrag(double sx, double sy, QPointF local);
   void UpdateBrush(double sx, double sy, QPointF local);
+  // The growing stroke as fMasks shows it, or null.
+  TBrushStroke* ShownStroke();
   void EndDrag();
   void TargetMask(int maskId, int comp);
   bool SamplePixel(double sx, double sy, double& r, double& g, double& b) const;
@@ -216,6 +221,7 @@ class TMaskBinding {
   TSessionLink fLink;
   QPointer<TImageViewer> fViewer;
   TMasks fMasks;
+  QString fMasksText;  // the session's text that fMasks holds
   TChipBar* fTools = nullptr;
   TChipBar* fModes = nullptr;
   TChipBar* fView = nullptr;

@@ -11,6 +11,7 @@
 #include "core/ThemeTokens.h"
 #include "engine/ColorGrade.h"
 #include "engine/ColorMath.h"
+#include "engine/MasksJson.h"
 #include "engine/SubjectDetection.h"
 
 namespace {
@@ -236,7 +237,9 @@ void TMaskBinding::StartDrag(TDragKind kind, int maskId, int comp, double sx, do
 
 void TMaskBinding::ShowNewComponent(const TPlacement& placement) {
   Session()->BeginGesture(placement.LabelKey, {}, MasksFocus);
-  Session()->UpdateGesture({MasksChange(fDrag.Masks)});
+  Session()->UpdateGesture({fDrag.Text.Started()
+                                ? TEditChange::Json(QLatin1String(MasksKey), fDrag.Text.Text())
+                                : MasksChange(fDrag.Masks)});
   TargetMask(placement.MaskId, placement.Comp);
 }
 
@@ -304,9 +307,23 @@ void TMaskBinding::BeginBrush(double sx, double sy, QPointF local) {
   }
   StartDrag(mdBrush, placement.MaskId, placement.Comp, sx, sy, local, list);
   fDrag.StrokeIndex = strokeIndex;
+  fDrag.Text.Start(fDrag.Masks, FindMask(fDrag.Masks, placement.MaskId), placement.Comp,
+                   strokeIndex);
   ShowNewComponent(placement);
   fBrushMaskId = placement.MaskId;
   fBrushComp = placement.Comp;
+  // Moves add to the text and to fMasks only while both hold the stroke as the session does.
+  const TBrushStroke* shown = ShownStroke();
+  if (!shown || shown->Points.size() != stroke.Points.size() ||
+      Session()->State()->Text(QLatin1String(MasksKey), QString()) != fDrag.Text.Text())
+    fDrag.Text = TGrowingStrokeText();
+}
+
+TBrushStroke* TMaskBinding::ShownStroke() {
+  TMaskComponent* c = ComponentIn(fMasks, fDrag.MaskId, fDrag.Comp);
+  return c && fDrag.StrokeIndex >= 0 && fDrag.StrokeIndex < int(c->Strokes.size())
+             ? &c->Strokes[size_t(fDrag.StrokeIndex)]
+             : nullptr;
 }
 
 void TMaskBinding::UpdateDrag(double sx, double sy, QPointF local) {
@@ -380,6 +397,23 @@ void TMaskBinding::UpdateBrush(double sx, double sy, QPointF local) {
   points.push_back(sy / h);
   fDrag.LastLocal = local;
   fDrag.Moved = true;
+  // Only the point's numbers are written, and fMasks gets them as reading the text would give.
+  TBrushStroke* shown = fDrag.Text.Started() ? ShownStroke() : nullptr;
+  double readX = 0, readY = 0;
+  if (shown && shown->Points.size() + 2 == points.size() &&
+      fDrag.Text.Append(sx / w, sy / h, readX, readY)) {
+    const QString text = fDrag.Text.Text();
+    shown->Points.push_back(readX);
+    shown->Points.push_back(readY);
+    fMasksText = text;
+    if (!Session()->UpdateGesture({TEditChange::Json(QLatin1String(MasksKey), text)})) {
+      // Refused: fMasks goes back to what the session holds.
+      fMasksText = Session()->State()->Text(QLatin1String(MasksKey), QString());
+      fMasks = MasksFromJson(fMasksText);
+    }
+    return;
+  }
+  fDrag.Text = TGrowingStrokeText();
   Session()->UpdateGesture({MasksChange(fDrag.Masks)});
 }
 

@@ -331,6 +331,45 @@ TMasks MasksFromJson(const QString& text) {
   return masks;
 }
 
+bool TGrowingStrokeText::Start(const TMasks& masks, int maskIndex, int comp, int stroke) {
+  *this = TGrowingStrokeText();
+  if (maskIndex < 0 || maskIndex >= int(masks.size())) return false;
+  const std::vector<TMaskComponent>& components = masks[size_t(maskIndex)].Components;
+  if (comp < 0 || comp >= int(components.size())) return false;
+  const TMaskComponent& target = components[size_t(comp)];
+  if (target.Kind != mkBrush || stroke < 0 || stroke >= int(target.Strokes.size())) return false;
+  TJson json = TJson::array();
+  for (const TMask& mask : masks)
+    json.push_back(MaskToJson(mask));
+  // A byte below 32 is escaped in every string of the compact text, so the one written raw here
+  // marks the split.
+  constexpr char marker = '\x01';
+  json[size_t(maskIndex)]["c"][size_t(comp)]["s"][size_t(stroke)]["p"].push_back(
+      JsonNumberLiteral(std::string_view(&marker, 1)));
+  const std::string text = JsonToUtf8(json, JsonCompact);
+  const size_t at = text.find(marker);
+  fEmpty = target.Strokes[size_t(stroke)].Points.empty();
+  fHead = QString::fromUtf8(text.data(), qsizetype(fEmpty ? at : at - 1));  // less the comma
+  fTail = QString::fromUtf8(text.data() + at + 1, qsizetype(text.size() - at - 1));
+  fStarted = true;
+  return true;
+}
+
+bool TGrowingStrokeText::Append(double x, double y, double& readX, double& readY) {
+  if (!fStarted) return false;
+  const std::string xText = MaskNumberText(x), yText = MaskNumberText(y);
+  // Read as the list is read: the text parsed as JSON, then taken as a number.
+  readX = JsonNumber(ParseJson(std::string_view(xText)));
+  readY = JsonNumber(ParseJson(std::string_view(yText)));
+  if (!std::isfinite(readX) || !std::isfinite(readY)) return false;
+  if (!fEmpty) fHead += u',';
+  fHead += QLatin1String(xText.data(), qsizetype(xText.size()));
+  fHead += u',';
+  fHead += QLatin1String(yText.data(), qsizetype(yText.size()));
+  fEmpty = false;
+  return true;
+}
+
 TJson MaskJsonNumber(double value, double defaultValue) {
   return JsonNumberLiteral(MaskNumberText(std::isfinite(value) ? value : defaultValue));
 }

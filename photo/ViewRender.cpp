@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/ParallelRows.h"
+#include "photo/ViewRowAvx2.h"
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -230,6 +231,55 @@ void FinishRow(const TView& view, TRowScratch& s, int n, quint32* out) {
         0xFF000000u | quint32(gamma[ir[k]]) << 16 | quint32(gamma[ig[k]]) << 8 | gamma[ib[k]];
 }
 
+// One pixel without a look, as SampleRow and FinishRow give it.
+quint32 PlainPixel(const TView::TRows& rows, const TTap& tap) {
+  float r, g, b;
+  TView::Sample(rows, tap, r, g, b);
+  const quint8* gamma = GGamma.data();
+  return 0xFF000000u | quint32(gamma[GammaIndex(MatrixRow(0, r, g, b))]) << 16 |
+         quint32(gamma[GammaIndex(MatrixRow(1, r, g, b))]) << 8 |
+         gamma[GammaIndex(MatrixRow(2, r, g, b))];
+}
+
+// The columns of a call without a look as ViewRowAvx2 reads them, and the run of them it can take:
+// those whose second tap is the pixel after the first (or weighs nothing) and whose eight samples
+// lie inside the level row. Only the columns at the picture's edges fall outside it.
+struct TPlainColumns {
+  std::vector<int> Offsets;
+  std::vector<float> Weights;
+  int VectorFirst = 0, VectorEnd = 0;
+
+  TPlainColumns(const TTap* taps, int n, int levelW) : Offsets(size_t(n)), Weights(size_t(n)) {
+    const auto fits = [&](const TTap& t) {
+      return (t.I1 == t.I0 + 1 || t.W == 0) && t.I0 + 3 <= levelW;
+    };
+    for (int k = 0; k < n; ++k) {
+      Offsets[size_t(k)] = taps[k].I0 * 3;
+      Weights[size_t(k)] = float(taps[k].W);
+    }
+    int first = 0, end = n;
+    while (first < end && !fits(taps[first]))
+      ++first;
+    while (end > first && !fits(taps[end - 1]))
+      --end;
+    if (!std::all_of(taps + first, taps + end, fits)) end = first;
+    VectorFirst = first;
+    VectorEnd = first + (end - first) / 8 * 8;
+  }
+};
+
+// A row without a look: the vector run through ViewRowAvx2, the edges pixel by pixel.
+void PlainRow(const TView::TRows& rows, const TTap* taps, const TPlainColumns& columns, int n,
+              quint32* out) {
+  for (int k = 0; k < columns.VectorFirst; ++k)
+    out[k] = PlainPixel(rows, taps[k]);
+  const int first = columns.VectorFirst;
+  ViewRowAvx2(rows.Row0, rows.Row1, int(rows.W), columns.Offsets.data() + first,
+              columns.Weights.data() + first, columns.VectorEnd - first, out + first);
+  for (int k = columns.VectorEnd; k < n; ++k)
+    out[k] = PlainPixel(rows, taps[k]);
+}
+
 // True when the call draws only background: no pixels, no native size or no usable zoom.
 bool BackgroundOnly(const ILinearImage& source, double zoom, double originX, double originY) {
   return !source || source->Width() < 1 || source->Height() < 1 || source->NativeWidth() <= 0 ||
@@ -295,6 +345,26 @@ void RenderLinearView(const ILinearImage& source, double zoom, double originX, d
     const double nx = view.NativeX(i);
     columns[size_t(i)] = MakeTap(nx * view.ScaleX, view.LevelW, view.Nearest);
     nativeX[size_t(i)] = float(nx);
+  }
+  if (!view.Look && ViewRowAvx2Supported()) {
+    const int n = colEnd - colStart;
+    const TTap* taps = columns.data() + colStart;
+    const TPlainColumns plain(taps, n, view.LevelW);
+    ParallelForRows(destH, [&](int first, int end) {
+      for (int j = first; j < end; ++j) {
+        quint32* out = view.Row(j);
+        if (j < rowStart || j >= rowEnd) {
+          FillPixels(out, destW, view.Back);
+          continue;
+        }
+        FillPixels(out, colStart, view.Back);
+        FillPixels(out + colEnd, destW - colEnd, view.Back);
+        const TView::TRows rows =
+            view.RowsOf(MakeTap(view.NativeY(j) * view.ScaleY, view.LevelH, view.Nearest));
+        PlainRow(rows, taps, plain, n, out + colStart);
+      }
+    });
+    return;
   }
   ParallelForRows(destH, [&](int first, int end) {
     TRowScratch s(colEnd - colStart);

@@ -378,6 +378,64 @@ TEST_F(MaskOverlay, AStrokeRecordsAPointOnlyAfterTheBrushHasTravelledFarEnough) 
   }
 }
 
+// Moves write only the growing stroke's numbers; after every one the session must hold the text
+// that writing the whole list gives, and the binding the list that reading it gives.
+TEST_F(MaskOverlay, EveryBrushMoveLeavesTheTextAndTheListThatWritingAndReadingWholeGive) {
+  TBrushStroke stroke = NewBrushStroke(bsTriangle, 0.02, 0.3, false, 0.1, 0.2);
+  stroke.Points.insert(stroke.Points.end(), {0.123456789, 0.7, 1e-7, 0.99999999});
+  TMaskComponent brush = NewBrushComponent(stroke, moAdd);
+  brush.Strokes.push_back(stroke);
+  TMask named = MaskOf(2, {NewRadialComponent(0.5, 0.5, 0.2, 0.1, moAdd)});
+  named.Name = QStringLiteral("Ciel \"é\"");
+  const TMasks before = {MaskOf(1, {brush, Linear()}), named};
+  const struct {
+    const char* name;
+    int mode;
+    int mask, comp, stroke;  // where the stroke grows
+  } rows[] = {
+      {"into the first mask's brush, with the rest of the list after it", TMaskBinding::ModeAdd,
+       0, 0, 2},
+      {"as a new mask at the end", TMaskBinding::ModeNew, 2, 0, 0},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    TMaskBinding& binding = Show(MasksState(before));
+    Panel()->SetTarget("m1");
+    PickChip(binding.Tools(), ToolBrush);
+    PickChip(binding.Modes(), row.mode);
+    const QPointF start = At(0.2, 0.5);
+    ASSERT_TRUE(Down(Hook(), start));
+    size_t points = 2;
+    for (int i = 1; i <= 40; ++i) {
+      SCOPED_TRACE(i);
+      // Steps of 3.7 units record a point on every move, and slanted ones give long decimals.
+      MoveTo(Hook(), start + QPointF(3.7 * i, 1.3 * i));
+      points += 2;
+      const QString text = State()->Text("masks", "");
+      const TMasks read = MasksFromJson(text);
+      ASSERT_EQ(MasksToJson(read), text);
+      ASSERT_EQ(MasksToJson(binding.Masks()), text);
+      ASSERT_EQ(read.size(), before.size() + (row.mode == TMaskBinding::ModeNew ? 1 : 0));
+      const auto growing = [&](const TMasks& masks) {
+        return masks[size_t(row.mask)].Components[size_t(row.comp)].Strokes[size_t(row.stroke)];
+      };
+      ASSERT_EQ(growing(binding.Masks()).Points, growing(read).Points);
+      ASSERT_EQ(growing(read).Points.size(), points);
+      double sx = 0, sy = 0;
+      fViewer->LocalToPicture(start.x() + 3.7 * i, start.y() + 1.3 * i, sx, sy);
+      EXPECT_NEAR(growing(read).Points[points - 2], sx / PhotoW, 1e-5);
+      EXPECT_NEAR(growing(read).Points[points - 1], sy / PhotoH, 1e-5);
+    }
+    Up(Hook(), start + QPointF(3.7 * 40, 1.3 * 40));
+    EXPECT_EQ(StepCount(), 1);
+    EXPECT_EQ(MasksToJson(binding.Masks()), State()->Text("masks", ""));
+    // The list before the stroke is all the undo gives back.
+    ASSERT_TRUE(Session()->Undo());
+    EXPECT_EQ(State()->Text("masks", ""), MasksToJson(before));
+    EXPECT_EQ(MasksToJson(binding.Masks()), MasksToJson(before));
+  }
+}
+
 TEST_F(MaskOverlay, AFullBrushComponentTakesNoStroke) {
   TBrushStroke stroke = NewBrushStroke(bsSquare, 0.02, 0.5, false, 0.5, 0.5);
   TMaskComponent full = NewBrushComponent(stroke, moAdd);

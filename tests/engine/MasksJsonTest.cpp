@@ -204,4 +204,52 @@ TEST(MasksJson, RoundTripKeepsEveryField) {
   EXPECT_EQ(MasksToJson(back), text);
 }
 
+// Points appended to a stroke of the kept text give the text and the numbers that writing the
+// whole list and reading it back give, wherever the stroke stands and whatever the numbers.
+TEST(MasksJson, AGrowingStrokesTextIsTheWholeListsText) {
+  TBrushStroke stroke = NewBrushStroke(bsSquare, 0.02, 0.4, true, 0.25, 0.75);
+  TMaskComponent brush = NewBrushComponent(stroke, moSubtract);
+  brush.Strokes.push_back(stroke);
+  brush.Strokes.back().Points.clear();  // a stroke without points yet
+  TMask first = NewMask(1, brush);
+  first.Name = QStringLiteral("\"Haut\" \u00e9\u0001");
+  first.Components.push_back(NewLinearComponent(0.1, 0.2, 0.3, 0.4, moAdd));
+  const TMasks list = {first, NewMask(2, brush)};
+  const double points[][2] = {{0.123456789, 0.000004},
+                              {-0.5, 1e16},
+                              {std::numeric_limits<double>::infinity(), 0.999995},
+                              {2.5e-6, -0.0000049}};
+  const struct {
+    int mask, comp, stroke;
+  } rows[] = {{0, 0, 0}, {0, 0, 1}, {1, 0, 1}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(testing::Message() << row.mask << row.comp << row.stroke);
+    TMasks grown = list;
+    std::vector<double>& kept =
+        grown[size_t(row.mask)].Components[size_t(row.comp)].Strokes[size_t(row.stroke)].Points;
+    TGrowingStrokeText text;
+    ASSERT_TRUE(text.Start(list, row.mask, row.comp, row.stroke));
+    EXPECT_EQ(text.Text(), MasksToJson(list));
+    for (const auto& p : points) {
+      double x = 0, y = 0;
+      ASSERT_TRUE(text.Append(p[0], p[1], x, y));
+      kept.insert(kept.end(), {p[0], p[1]});
+      ASSERT_EQ(text.Text(), MasksToJson(grown));
+      const TMasks read = MasksFromJson(text.Text());
+      const std::vector<double>& readPoints =
+          read[size_t(row.mask)].Components[size_t(row.comp)].Strokes[size_t(row.stroke)].Points;
+      ASSERT_EQ(readPoints.size(), kept.size());
+      EXPECT_EQ(readPoints[kept.size() - 2], x);
+      EXPECT_EQ(readPoints[kept.size() - 1], y);
+    }
+  }
+  TGrowingStrokeText text;
+  EXPECT_FALSE(text.Start(list, 0, 1, 0));  // a linear component
+  EXPECT_FALSE(text.Start(list, 2, 0, 0));
+  EXPECT_FALSE(text.Start(list, 1, 0, 2));
+  EXPECT_FALSE(text.Started());
+  double x = 0, y = 0;
+  EXPECT_FALSE(text.Append(0.5, 0.5, x, y));
+}
+
 }  // namespace
