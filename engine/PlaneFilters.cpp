@@ -2,9 +2,40 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+
+#include <sys/mman.h>
 
 #include "engine/ParallelRows.h"
 #include "engine/PlaneRows.h"
+
+namespace {
+
+constexpr std::size_t HugePage = std::size_t(2) << 20;
+// Below this a block keeps the ordinary heap.
+constexpr std::size_t HugeBlock = 4 * HugePage;
+
+std::size_t HugeSize(std::size_t bytes) {
+  return (bytes + HugePage - 1) / HugePage * HugePage;
+}
+
+}  // namespace
+
+void* AllocatePlaneMemory(std::size_t bytes) {
+  if (bytes < HugeBlock) return ::operator new(bytes);
+  const std::size_t size = HugeSize(bytes);
+  void* memory = std::aligned_alloc(HugePage, size);
+  if (!memory) throw std::bad_alloc();
+  madvise(memory, size, MADV_HUGEPAGE);  // only advice: without huge pages nothing changes
+  return memory;
+}
+
+void FreePlaneMemory(void* memory, std::size_t bytes) noexcept {
+  if (bytes < HugeBlock)
+    ::operator delete(memory);
+  else
+    std::free(memory);
+}
 
 std::vector<float> GaussianKernel(double sigma, int& radius, int maxRadius) {
   radius = std::clamp(int(std::ceil(3 * sigma)), 1, std::max(1, maxRadius));

@@ -1,14 +1,27 @@
 #pragma once
 
+#include <cstddef>
 #include <limits>
+#include <new>
 #include <memory>
 #include <utility>
 #include <vector>
+
+// Memory for planes and pictures. Blocks of many megabytes are laid on huge pages where the system
+// offers them: a fresh picture-sized plane then takes some fifty page faults instead of tens of
+// thousands, which otherwise cost more than a filter's arithmetic.
+void* AllocatePlaneMemory(std::size_t bytes);
+void FreePlaneMemory(void* memory, std::size_t bytes) noexcept;
 
 // Allocates without zeroing: every filter writes each value of its output, and it does so on the
 // pool threads, so a fresh plane costs no serial pass over its memory before the parallel one.
 template <class T>
 struct TUninitAllocator : std::allocator<T> {
+  T* allocate(std::size_t n) {
+    if (n > std::numeric_limits<std::size_t>::max() / sizeof(T)) throw std::bad_array_new_length();
+    return static_cast<T*>(AllocatePlaneMemory(n * sizeof(T)));
+  }
+  void deallocate(T* p, std::size_t n) noexcept { FreePlaneMemory(p, n * sizeof(T)); }
   template <class U>
   struct rebind {
     using other = TUninitAllocator<U>;
