@@ -14,11 +14,14 @@ inline double BenchSeconds(const std::function<void()>& work) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// prepare, when given, runs untimed before each of ours (work in place starts from the same input).
 inline void CompareWithReference(benchmark::State& st, const std::function<void()>& ours,
-                                 const std::function<void()>& reference) {
+                                 const std::function<void()>& reference,
+                                 const std::function<void()>& prepare = {}) {
   double oursTotal = 0, referenceTotal = 0;
   bool referenceFirst = false;
   for (auto _ : st) {
+    if (prepare) prepare();
     if (referenceFirst) referenceTotal += BenchSeconds(reference);
     const double t = BenchSeconds(ours);
     if (!referenceFirst) referenceTotal += BenchSeconds(reference);

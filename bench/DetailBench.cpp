@@ -102,25 +102,10 @@ void BM_ApplyDetail(benchmark::State& st) {
   const char* names[] = {"dehaze", "colourNoise", "lumNoise", "texture", "clarity", "sharpen"};
   st.SetLabel(names[st.range(1)]);
   std::vector<uchar> work = pixels, plain = pixels;
-  double oursTotal = 0, plainTotal = 0;
-  bool plainFirst = false;
-  for (auto _ : st) {
-    std::memcpy(work.data(), pixels.data(), pixels.size());
-    const auto plainRun = [&] {
-      plainTotal += BenchSeconds([&] { PlainPass(plain.data(), w, h); });
-    };
-    if (plainFirst) plainRun();
-    const double t =
-        BenchSeconds([&] { ApplyDetail(work.data(), qint64(work.size()), w * 4, w, h, s, 1); });
-    if (!plainFirst) plainRun();
-    oursTotal += t;
-    st.SetIterationTime(t);
-    plainFirst = !plainFirst;
-  }
-  st.counters["ours_ms"] = benchmark::Counter(oursTotal * 1000, benchmark::Counter::kAvgIterations);
-  st.counters["reference_ms"] =
-      benchmark::Counter(plainTotal * 1000, benchmark::Counter::kAvgIterations);
-  st.counters["ratio"] = oursTotal / plainTotal;
+  CompareWithReference(
+      st, [&] { ApplyDetail(work.data(), qint64(work.size()), w * 4, w, h, s, 1); },
+      [&] { PlainPass(plain.data(), w, h); },
+      [&] { std::memcpy(work.data(), pixels.data(), pixels.size()); });
 }
 BENCHMARK(BM_ApplyDetail)
     ->ArgsProduct({{0, 1}, {0, 1, 2, 3, 4, 5}})

@@ -2,8 +2,8 @@
 
 #include <cstddef>
 #include <limits>
-#include <new>
 #include <memory>
+#include <new>
 #include <utility>
 #include <vector>
 

@@ -33,16 +33,6 @@ TRowSource PlaneRowSource(const TPlane& plane, int width) {
   };
 }
 
-void BlurRow(const float* padded, const float* kernel, int taps, float* out, int width) {
-  for (int x = PlaneRowsAvx2() ? BlurRowAvx2(padded, kernel, taps, out, width) : 0; x < width;
-       ++x) {
-    float sum = 0;
-    for (int j = 0; j < taps; ++j)
-      sum += padded[x + j] * kernel[j];
-    out[x] = sum;
-  }
-}
-
 void BlurColumn(const float* const* rows, const float* kernel, int taps, float* out, int width) {
   for (int x = PlaneRowsAvx2() ? BlurColumnAvx2(rows, kernel, taps, out, width) : 0; x < width;
        ++x) {
@@ -137,10 +127,14 @@ void TGaussianBlur::Horizontal(const TRowSource& source, TPlane& temp, int width
   const int taps = int(fKernel.size());
   ParallelForRows(height, [&](int first, int end) {
     std::vector<float> padded(size_t(width) + 2 * size_t(fRadius));
+    // Tap j of pixel x is padded[x + j]: the shifted rows make it the vertical pass's sum.
+    std::vector<const float*> shifted(static_cast<size_t>(taps));
+    for (int j = 0; j < taps; ++j)
+      shifted[size_t(j)] = padded.data() + j;
     for (int y = first; y < end; ++y) {
       source(y, padded.data() + fRadius);
       PadEdges(padded.data(), fRadius, width);
-      BlurRow(padded.data(), fKernel.data(), taps, temp.data() + size_t(y) * width, width);
+      BlurColumn(shifted.data(), fKernel.data(), taps, temp.data() + size_t(y) * width, width);
     }
   });
 }

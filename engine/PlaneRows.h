@@ -16,8 +16,6 @@
 using TRowSource = std::function<void(int y, float* out)>;
 TRowSource PlaneRowSource(const TPlane& plane, int width);
 
-// out[x] = sum of padded[x + j] * kernel[j], j = 0 .. taps - 1 in order.
-void BlurRow(const float* padded, const float* kernel, int taps, float* out, int width);
 // out[x] = sum of rows[j][x] * kernel[j], j = 0 .. taps - 1 in order.
 void BlurColumn(const float* const* rows, const float* kernel, int taps, float* out, int width);
 

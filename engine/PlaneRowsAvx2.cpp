@@ -77,38 +77,10 @@ KELVO_AVX2 inline void AddLimited(float* luma, TVec l, TVec change, float limit)
 
 }  // namespace
 
-KELVO_AVX2 int BlurRowAvx2(const float* padded, const float* kernel, int taps, float* out,
-                           int width) {
-  int x = 0;
-  // Four groups at a time share each weight and keep their sums in registers.
-  for (; x + 32 <= width; x += 32) {
-    TVec s0 = _mm256_setzero_ps(), s1 = s0, s2 = s0, s3 = s0;
-    const float* p = padded + x;
-    for (int j = 0; j < taps; ++j, ++p) {
-      const TVec k = _mm256_set1_ps(kernel[j]);
-      s0 = _mm256_add_ps(s0, _mm256_mul_ps(_mm256_loadu_ps(p), k));
-      s1 = _mm256_add_ps(s1, _mm256_mul_ps(_mm256_loadu_ps(p + 8), k));
-      s2 = _mm256_add_ps(s2, _mm256_mul_ps(_mm256_loadu_ps(p + 16), k));
-      s3 = _mm256_add_ps(s3, _mm256_mul_ps(_mm256_loadu_ps(p + 24), k));
-    }
-    _mm256_storeu_ps(out + x, s0);
-    _mm256_storeu_ps(out + x + 8, s1);
-    _mm256_storeu_ps(out + x + 16, s2);
-    _mm256_storeu_ps(out + x + 24, s3);
-  }
-  for (; x + 8 <= width; x += 8) {
-    TVec s = _mm256_setzero_ps();
-    for (int j = 0; j < taps; ++j)
-      s = _mm256_add_ps(s,
-                        _mm256_mul_ps(_mm256_loadu_ps(padded + x + j), _mm256_set1_ps(kernel[j])));
-    _mm256_storeu_ps(out + x, s);
-  }
-  return x;
-}
-
 KELVO_AVX2 int BlurColumnAvx2(const float* const* rows, const float* kernel, int taps, float* out,
                               int width) {
   int x = 0;
+  // Four groups at a time share each weight and keep their sums in registers.
   for (; x + 32 <= width; x += 32) {
     TVec s0 = _mm256_setzero_ps(), s1 = s0, s2 = s0, s3 = s0;
     for (int j = 0; j < taps; ++j) {
@@ -315,9 +287,6 @@ KELVO_AVX2 int SharpenRowAvx2(float* luma, const float* blur, float amount, floa
 
 #else
 
-int BlurRowAvx2(const float*, const float*, int, float*, int) {
-  return 0;
-}
 int BlurColumnAvx2(const float* const*, const float*, int, float*, int) {
   return 0;
 }

@@ -13,9 +13,7 @@ bool PlaneRowsAvx2();
 // Off, the plain loops do every value on any processor: tests hold the two paths equal.
 void SetPlaneRowsAvx2(bool allowed);
 
-// out[x] = sum of padded[x + j] * kernel[j] over j = 0 .. taps - 1, added in that order from 0.
-int BlurRowAvx2(const float* padded, const float* kernel, int taps, float* out, int width);
-// out[x] = sum of rows[j][x] * kernel[j] over j = 0 .. taps - 1, in that order from 0.
+// out[x] = sum of rows[j][x] * kernel[j] over j = 0 .. taps - 1, added in that order from 0.
 int BlurColumnAvx2(const float* const* rows, const float* kernel, int taps, float* out, int width);
 // The bilateral filter of rows[radius], rows[j] being the row j - radius away, each readable from
 // -radius to width + radius; spatial holds the (2 radius + 1)^2 weights row by row.

@@ -133,39 +133,45 @@ TEST(Blur, MatchesThePlainReference) {
 // Widths around the kernels' groups of 8 and 32 values, both paths against the references, and
 // a destination that is the source.
 TEST(PlaneFilters, BothPathsGiveTheReferenceValues) {
+  using TFilter = void (*)(const TPlane&, TPlane&, int, int, double);
+  using TReference = TPlane (*)(const TPlane&, int, int, double);
+  const auto bilateral2 = [](const TPlane& s, TPlane& d, int w, int h, double rs) {
+    Bilateral(s, d, w, h, 2, rs);
+  };
+  const auto bilateral3 = [](const TPlane& s, TPlane& d, int w, int h, double rs) {
+    Bilateral(s, d, w, h, 3, rs);
+  };
+  const struct {
+    const char* Name;
+    TFilter Filter;
+    TReference Reference;
+    double Value;  // sigma, or the range sigma
+  } cases[] = {
+      {"Blur", Blur, ReferenceBlur, 1},
+      {"Blur", Blur, ReferenceBlur, 2.1},
+      {"BlurLarge", BlurLarge, ReferenceBlurLarge, 6},
+      {"BlurLarge", BlurLarge, ReferenceBlurLarge, 14},
+      {"Bilateral 2", bilateral2,
+       [](const TPlane& s, int w, int h, double rs) { return ReferenceBilateral(s, w, h, 2, rs); },
+       19},
+      {"Bilateral 3", bilateral3,
+       [](const TPlane& s, int w, int h, double rs) { return ReferenceBilateral(s, w, h, 3, rs); },
+       19},
+  };
   for (const int w : {1, 7, 8, 31, 45, 83}) {
     const int h = 19;
     const TPlane src = RandomPlane(w, h, unsigned(w), 300);
     SCOPED_TRACE(w);
-    for (const double sigma : {1.0, 2.1}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.Value);
       ExpectBothPaths(
-          ReferenceBlur(src, w, h, sigma),
+          c.Reference(src, w, h, c.Value),
           [&] {
             TPlane out = src;
-            Blur(out, out, w, h, sigma);
+            c.Filter(out, out, w, h, c.Value);
             return out;
           },
-          "Blur");
-    }
-    for (const double sigma : {6.0, 14.0}) {
-      ExpectBothPaths(
-          ReferenceBlurLarge(src, w, h, sigma),
-          [&] {
-            TPlane out = src;
-            BlurLarge(out, out, w, h, sigma);
-            return out;
-          },
-          "BlurLarge");
-    }
-    for (const int radius : {2, 3}) {
-      ExpectBothPaths(
-          ReferenceBilateral(src, w, h, radius, 19),
-          [&] {
-            TPlane out = src;
-            Bilateral(out, out, w, h, radius, 19);
-            return out;
-          },
-          "Bilateral");
+          c.Name);
     }
   }
 }
