@@ -52,6 +52,9 @@ class TOutputTransform {
   explicit TOutputTransform(TOutputSpace space);
 
   TOutputSpace Space() const { return fSpace; }
+  const TMatrix3f& Matrix() const { return fM; }
+  // TableSteps + 2 entries, the last repeating the one before.
+  const quint16* Table() const { return fTable.data(); }
 
   // 0 or less (and NaN) gives 0, 1 or more 65535; between, the table interpolated in singles.
   quint16 Encode(float v) const {

@@ -15,6 +15,7 @@
 #include "engine/ParallelRows.h"
 #include "engine/PlaneFilters.h"
 #include "export/ColorOut.h"
+#include "export/OutputRowsAvx2.h"
 
 namespace {
 
@@ -92,6 +93,17 @@ inline quint8 Dither(quint16 v, int x, int y, int c) {
   return quint8(std::min(int(s), 255));
 }
 
+// Entry v: the sample v as a value 0..1, v / 65535 formed in double and rounded to single.
+const std::vector<float>& UnitTable() {
+  static const std::vector<float> table = [] {
+    std::vector<float> t(65536);
+    for (int v = 0; v < 65536; ++v)
+      t[size_t(v)] = float(v / 65535.0);
+    return t;
+  }();
+  return table;
+}
+
 // One range's working rows, so that no row allocates.
 struct TRowScratch {
   explicit TRowScratch(int width) {
@@ -112,13 +124,14 @@ void SampleRow(const TRenderContext& ctx, TRowScratch& s, int y) {
   if (ctx.Direct) {
     // Every position falls on a pixel centre, where the bilinear weights are exactly 1 and 0.
     const quint16* p = pixels + size_t(y) * lw * 3;
+    const float* unit = UnitTable().data();
     for (int x = 0; x < ctx.W; ++x, p += 3) {
-      s.R[size_t(x)] = float(p[0] / 65535.0);
-      s.G[size_t(x)] = float(p[1] / 65535.0);
-      s.B[size_t(x)] = float(p[2] / 65535.0);
+      s.R[size_t(x)] = unit[p[0]];
+      s.G[size_t(x)] = unit[p[1]];
+      s.B[size_t(x)] = unit[p[2]];
       s.X[size_t(x)] = float(x + 0.5);
-      s.Y[size_t(x)] = float(gy);
     }
+    std::fill(s.Y.begin(), s.Y.end(), float(gy));
     return;
   }
   for (int x = 0; x < ctx.W; ++x) {
@@ -152,14 +165,20 @@ void RenderRow(TRenderContext& ctx, TRowScratch& s, int y) {
     ctx.Look->ProcessRow(s.X.data(), s.Y.data(), s.R.data(), s.G.data(), s.B.data(), ctx.W, 1);
 
   const size_t rowSamples = size_t(ctx.W) * 3;
+  const bool avx2 = OutputRowsAvx2();
   if (ctx.Bits == 16) {
     auto* row = reinterpret_cast<quint16*>(ctx.Result) + size_t(y) * rowSamples;
-    for (int x = 0; x < ctx.W; ++x)
+    const int done =
+        avx2 ? ConvertRowAvx2(*ctx.Transform, s.R.data(), s.G.data(), s.B.data(), ctx.W, row) : 0;
+    for (int x = done; x < ctx.W; ++x)
       ctx.Transform->Convert(s.R[size_t(x)], s.G[size_t(x)], s.B[size_t(x)], row[x * 3],
                              row[x * 3 + 1], row[x * 3 + 2]);
   } else {
     auto* row = reinterpret_cast<quint8*>(ctx.Result) + size_t(y) * rowSamples;
-    for (int x = 0; x < ctx.W; ++x) {
+    const int done = avx2 ? ConvertDitherRowAvx2(*ctx.Transform, s.R.data(), s.G.data(),
+                                                 s.B.data(), ctx.W, y, row)
+                          : 0;
+    for (int x = done; x < ctx.W; ++x) {
       quint16 v[3];
       ctx.Transform->Convert(s.R[size_t(x)], s.G[size_t(x)], s.B[size_t(x)], v[0], v[1], v[2]);
       for (int c = 0; c < 3; ++c)

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 #include <random>
@@ -13,6 +14,7 @@
 #include "engine/MaskedLook.h"
 #include "engine/MasksJson.h"
 #include "export/ColorOut.h"
+#include "export/OutputRowsAvx2.h"
 
 // Qt's emit keyword would swallow TBB's function of that name.
 #pragma push_macro("emit")
@@ -413,4 +415,46 @@ TEST(ApplyDetailToBitmap, SixteenBitSamplesKeepTheirDetailWhereTheFiltersChanged
     return false;
   });
   EXPECT_TRUE(untouched.Pixels == before.Pixels);
+}
+
+TEST(OutputRowsAvx2, GiveTheScalarConversionAndDitherForEveryKindOfValue) {
+  if (!OutputRowsAvx2()) GTEST_SKIP() << "the processor has no AVX2";
+  // Out of range, not a number, table points and their neighbours, and noise.
+  std::vector<float> values = {std::nanf(""), -1, -0.0f, 0, 1e-9f, 0.5f, 1, 1.0000001f, 7, 1e30f};
+  for (int i = 0; i <= TOutputTransform::TableSteps; i += 1021)
+    for (const float d : {-1e-7f, 0.0f, 1e-7f})
+      values.push_back(float(i) / TOutputTransform::TableSteps + d);
+  std::mt19937 rnd(3);
+  std::uniform_real_distribution<float> unit(-0.1f, 1.1f);
+  while (values.size() % 3 != 0 || values.size() < 301)
+    values.push_back(unit(rnd));
+  const int n = int(values.size() / 3);
+  std::vector<float> r(values.begin(), values.begin() + n), g(values.begin() + n,
+                                                               values.begin() + 2 * n),
+      b(values.begin() + 2 * n, values.begin() + 3 * n);
+  std::rotate(g.begin(), g.begin() + 5, g.end());  // so NaN and the extremes meet other values
+  for (const TOutputSpace space : {osSrgb, osAdobeRgb, osDisplayP3, osProPhoto}) {
+    const TOutputTransform transform(space);
+    std::vector<quint16> wide(size_t(n) * 3);
+    std::vector<quint8> narrow(size_t(n) * 3);
+    const int y = 4097;
+    const int doneWide = ConvertRowAvx2(transform, r.data(), g.data(), b.data(), n, wide.data());
+    const int doneNarrow =
+        ConvertDitherRowAvx2(transform, r.data(), g.data(), b.data(), n, y, narrow.data());
+    EXPECT_EQ(doneWide, n / 8 * 8);
+    EXPECT_EQ(doneNarrow, n / 8 * 8);
+    for (int x = 0; x < doneWide; ++x) {
+      quint16 v[3];
+      transform.Convert(r[size_t(x)], g[size_t(x)], b[size_t(x)], v[0], v[1], v[2]);
+      for (int c = 0; c < 3; ++c) {
+        ASSERT_EQ(wide[size_t(x) * 3 + c], v[c]) << space << " " << x << " " << c;
+        quint32 hash = quint32(x) * 73856093u ^ quint32(y) * 19349663u ^ quint32(c) * 83492791u;
+        hash ^= hash >> 13;
+        hash *= 1274126177u;
+        hash ^= hash >> 16;
+        const float s = float(v[c] / 257.0 + (hash & 0xFFFF) / 65536.0);
+        ASSERT_EQ(narrow[size_t(x) * 3 + c], std::min(255, int(s))) << space << " " << x;
+      }
+    }
+  }
 }
