@@ -15,29 +15,45 @@
 
 namespace {
 
-// The large file beside a .dop of a typical edit: tone, presence, colour and capture sharpening.
-const QString& EditedRawFile() {
+TEditChange Number(const char* key, double value) {
+  return TEditChange::Number(QLatin1String(key), value);
+}
+
+// The edits of the cases: 1 tone, presence, colour and capture sharpening; 2 exposure, contrast, a
+// luma curve, sharpening and both noise reductions.
+IEditState CaseEdits(int kind) {
+  if (kind == 1)
+    return EmptyEditState()->Apply({
+        Number("g.exposure", 0.35),
+        Number("g.contrast", 12),
+        Number("g.highlights", -40),
+        Number("g.shadows", 30),
+        Number("g.whites", 10),
+        Number("g.blacks", -5),
+        Number("g.vibrance", 20),
+        Number("g.clarity", 10),
+        Number("g.sharpAmount", 40),
+    });
+  return EmptyEditState()->Apply({
+      Number("g.exposure", 0.5),
+      Number("g.contrast", 15),
+      TEditChange::Text(QStringLiteral("g.curveLuma"), QStringLiteral("[[0,0],[0.5,0.55],[1,1]]")),
+      Number("g.sharpAmount", 40),
+      Number("g.noiseLum", 30),
+      Number("g.noiseColor", 25),
+  });
+}
+
+// The large file, for an edited case a copy beside a .dop of the case's edits.
+QString CaseRawFile(int kind) {
+  if (kind == 0) return LargeRawFile();
   static QTemporaryDir dir;
-  static const QString path = [] {
-    const QString file = dir.filePath(QStringLiteral("edited.nef"));
+  const QString file = dir.filePath(QStringLiteral("edited%1.nef").arg(kind));
+  if (!QFile::exists(file)) {
     if (!QFile::copy(LargeRawFile(), file)) throw std::runtime_error("cannot copy the RAW file");
-    const auto number = [](const char* key, double value) {
-      return TEditChange::Number(QLatin1String(key), value);
-    };
-    SaveDopEdit(file, EmptyEditState()->Apply({
-                          number("g.exposure", 0.35),
-                          number("g.contrast", 12),
-                          number("g.highlights", -40),
-                          number("g.shadows", 30),
-                          number("g.whites", 10),
-                          number("g.blacks", -5),
-                          number("g.vibrance", 20),
-                          number("g.clarity", 10),
-                          number("g.sharpAmount", 40),
-                      }));
-    return file;
-  }();
-  return path;
+    SaveDopEdit(file, CaseEdits(kind));
+  }
+  return file;
 }
 
 // The whole export of a 24-megapixel RAW file to a JPEG of the default settings, replacing the
@@ -45,8 +61,7 @@ const QString& EditedRawFile() {
 // iterations.
 void BM_ExportPhotoLargeRaw(benchmark::State& st) {
   EnsureBenchApp();
-  const bool edited = st.range(0) != 0;
-  const QString path = edited ? EditedRawFile() : LargeRawFile();
+  const QString path = CaseRawFile(int(st.range(0)));
   const QByteArray localPath = QFile::encodeName(LargeRawFile());
   const TLibRawApi& api = LibRawApi();
   TExportSettings settings = DefaultExportSettings();
@@ -64,6 +79,7 @@ BENCHMARK(BM_ExportPhotoLargeRaw)
     ->ArgName("edited")
     ->Arg(0)
     ->Arg(1)
+    ->Arg(2)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(4);

@@ -212,8 +212,7 @@ TExportOutcome ExportPhotoWith(const TExportSteps& steps, const QString& rawPath
         return progress(DevelopedFraction + RenderShare * std::clamp(fraction, 0.0, 1.0));
       };
     const TExportBitmap bitmap =
-        RenderExport(photo.Image, state, shot, s, rasterizer, renderProgress);
-    photo.Image.reset();  // LibRaw's buffer goes before the file is written
+        RenderExport(std::move(photo.Image), state, shot, s, rasterizer, renderProgress);
 
     const TEncodeInfo info = EncodeInfoFor(s, meta, bitmap);
     const QString name = ExpandNameTemplate(s.NameTemplate, QFileInfo(rawPath).completeBaseName(),

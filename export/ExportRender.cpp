@@ -251,7 +251,12 @@ void ApplyDetailToBitmap(TExportBitmap& bitmap, const TDetailSettings& settings,
     }
   });
   Report(progress, 0.85);
+  // An 8-bit picture lives on in the copy alone while the filters hold their planes.
+  const qsizetype bytes = bitmap.Pixels.size();
+  if (!wide) bitmap.Pixels = QByteArray();
   ApplyDetail(buffer.data(), qint64(buffer.size()), int(pitch), w, h, settings, zoom);
+  if (!wide) bitmap.Pixels = QByteArray(bytes, Qt::Uninitialized);
+  pixels = reinterpret_cast<uchar*>(bitmap.Pixels.data());
   ParallelForRows(h, [&](int first, int end) {
     for (int y = first; y < end; ++y) {
       const uchar* src = buffer.data() + y * pitch;
@@ -275,7 +280,7 @@ void ApplyDetailToBitmap(TExportBitmap& bitmap, const TDetailSettings& settings,
   });
 }
 
-TExportBitmap RenderExport(const ILinearImage& image, const IEditState& givenState,
+TExportBitmap RenderExport(ILinearImage image, const IEditState& givenState,
                            const TWhiteBalanceInfo& shot, const TExportSettings& givenSettings,
                            const TTextRasterizer& rasterizer, const TExportProgress& progress) {
   const TExportSettings settings = NormalizeExportSettings(givenSettings);
@@ -318,6 +323,7 @@ TExportBitmap RenderExport(const ILinearImage& image, const IEditState& givenSta
         RenderRow(ctx, scratch, y);
     });
   }
+  image.reset();  // when the caller handed it over, its memory goes before the detail pass
   if (ctx.Cancelled.load()) throw EExportCancelled();
 
   ApplyDetailToBitmap(result, DetailSettingsFromState(state, {}), zoom, progress);

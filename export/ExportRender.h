@@ -35,7 +35,8 @@ TOutputSharpenValues OutputSharpenValues(TOutputSharpen sharpen, TSharpenAmount 
 // Runs the edit's detail filters on an 8- or 16-bit bitmap in place, through one 8-bit copy; a
 // 16-bit sample keeps its value where the filters left its 8-bit value alone. zoom is picture
 // pixels per native pixel. Default settings do nothing. Raises EExportCancelled when the progress
-// (may be empty) answers false to the 0.85 report made after the copy.
+// (may be empty) answers false to the 0.85 report made after the copy. An 8-bit bitmap's pixels
+// are held only in that copy while the filters run: a failure there leaves them empty.
 void ApplyDetailToBitmap(TExportBitmap& bitmap, const TDetailSettings& settings, double zoom,
                          const TExportProgress& progress);
 
@@ -44,7 +45,8 @@ void ApplyDetailToBitmap(TExportBitmap& bitmap, const TDetailSettings& settings,
 // to 8 bits unless the format keeps 16, then detail, output sharpening and the watermark. The
 // progress (may be empty) runs to 0.9 and is called from pool threads; its false answer raises
 // EExportCancelled. A photo without a native size raises "Export: the photo has no size". The
-// rasteriser may be empty (no watermark is drawn).
-TExportBitmap RenderExport(const ILinearImage& image, const IEditState& state,
+// rasteriser may be empty (no watermark is drawn). An image handed over (moved in) is freed as
+// soon as its rows are rendered, before the detail pass.
+TExportBitmap RenderExport(ILinearImage image, const IEditState& state,
                            const TWhiteBalanceInfo& shot, const TExportSettings& settings,
                            const TTextRasterizer& rasterizer, const TExportProgress& progress);
