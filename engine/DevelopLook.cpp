@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/Grain.h"
+#include "engine/LutMemo.h"
 #include "engine/LookRowsAvx2.h"
 
 namespace {
@@ -42,16 +43,30 @@ void FillToneLut(const TLookSettings& s, TLut& lut) {
   }
 }
 
+// FillToneLut through the memo: the table depends on the five range values alone.
+void ToneLut(const TLookSettings& s, TLut& lut) {
+  static TLutMemo<TLut> memo;
+  memo.Get({Finite(s.Contrast), Finite(s.Highlights), Finite(s.Shadows), Finite(s.Whites),
+            Finite(s.Blacks)},
+           lut, [&](TLut& table) { FillToneLut(s, table); });
+}
+
 void FillIdentity(TLut& lut) {
   for (int i = 0; i <= LutSteps; ++i)
     lut[i] = float(double(i) / LutSteps);
 }
 
 void FillCurve(const TCurve& curve, TLut& lut) {
-  if (CurveActive(curve))
-    FillCurveLut(NormalizeCurve(curve), lut);
-  else
+  if (!CurveActive(curve)) {
     FillIdentity(lut);
+    return;
+  }
+  static TLutMemo<TLut> memo;
+  std::vector<double> key;
+  key.reserve(curve.size() * 2);
+  for (const TCurvePoint& p : curve)
+    key.insert(key.end(), {p.X, p.Y});
+  memo.Get(key, lut, [&](TLut& table) { FillCurveLut(NormalizeCurve(curve), table); });
 }
 
 bool ExactlyOnes(const std::array<double, 3>& g) {
@@ -165,7 +180,7 @@ TDevelopLook::TDevelopLook(const TLookSettings& s) : fTables(&LumTables()) {
 
   fTone = Finite(s.Contrast) != 0 || Finite(s.Highlights) != 0 || Finite(s.Shadows) != 0 ||
           Finite(s.Whites) != 0 || Finite(s.Blacks) != 0;
-  FillToneLut(s, fLut);
+  ToneLut(s, fLut);
 
   fSaturation = float(Finite(s.Saturation) / 100);
   fVibrance = float(Finite(s.Vibrance) / 100);

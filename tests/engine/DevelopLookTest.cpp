@@ -317,3 +317,33 @@ TEST(Grain, StrengthFollowsAmountLuminanceAndZoom) {
   EXPECT_EQ(grained(grain, c, 10.4f, 7.7f, 1).G, g1.G);
   EXPECT_EQ(Processed(grain, c).R, c.R);
 }
+
+TEST(DevelopLook, TablesOfEarlierLooksServeOnlyTheSameValues) {
+  // Every range slider and curve point is part of what a table is kept by: a look made after
+  // others, with a kept table or a table filled again after the others pushed it out, has the
+  // table of its own values.
+  const char* sliders[] = {"g.contrast", "g.highlights", "g.shadows", "g.whites", "g.blacks"};
+  std::vector<TEditChanges> edits;
+  for (const char* key : sliders)
+    for (const double v : {-30.0, 45.0})
+      edits.push_back({Num(key, v), Num("g.contrast", key == sliders[0] ? v : 10)});
+  for (const char* curve : {"[[0,0],[0.5,0.6],[1,1]]", "[[0,0],[0.6,0.5],[1,1]]",
+                            "[[0,0.1],[0.5,0.6],[1,1]]", "[[0,0],[0.5,0.6],[1,0.9]]"})
+    edits.push_back({Num("g.contrast", 10), TEditChange::Text("g.curveLuma", curve)});
+  const auto tables = [&] {
+    std::vector<std::vector<float>> made;
+    for (const TEditChanges& e : edits) {
+      const TGpuLookDesc desc = Describe(Look(e));
+      made.emplace_back(desc.Luts.begin(), desc.Luts.end());
+    }
+    return made;
+  };
+  const auto first = tables();
+  for (size_t i = 0; i < first.size(); ++i)
+    for (size_t j = 0; j < i; ++j)
+      EXPECT_NE(first[i], first[j]) << i << " " << j;
+  EXPECT_EQ(tables(), first);  // kept
+  for (int c = 0; c < 40; ++c)
+    Look({Num("g.contrast", 50 + c), Num("g.whites", c)});
+  EXPECT_EQ(tables(), first);  // filled again
+}
