@@ -58,9 +58,10 @@ void BM_PresetThumbsRerender(benchmark::State& st) {
   double oursTotal = 0, referenceTotal = 0;
   for (auto _ : st) {
     auto start = TSteady::now();
+    IEditedSource shared;  // as the panel keeps it, sampled anew for every re-render here
     for (size_t i = 0; i < tiles.size(); ++i)
       if (!RenderPresetThumb(tiles[i], tiles[i].Name, small, look, DefaultWhiteBalance(), 100,
-                             thumbs[i]))
+                             thumbs[i], nullptr, nullptr, &shared))
         throw std::runtime_error("a preset tile was not drawn");
     const double ours = Seconds(start);
     start = TSteady::now();

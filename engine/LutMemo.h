@@ -42,7 +42,8 @@ class TLutMemo {
   }
 
  private:
-  static constexpr size_t Capacity = 16;
+  // Enough for every tile of the preset panels.
+  static constexpr size_t Capacity = 128;
   std::mutex fLock;
   std::list<std::pair<TKey, std::shared_ptr<const TTable>>> fEntries;
 };

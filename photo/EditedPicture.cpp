@@ -77,35 +77,100 @@ ILinearImage LinearFromBgra(const quint8* bgra, int pitch, int width, int height
   return image;
 }
 
+namespace {
+
+// The geometry, output size and zoom RenderEditedPicture draws with; false where it answers
+// false.
+struct TEditedPlan {
+  IGeometry Geometry;
+  double Zoom = 1;
+  int Width = 0, Height = 0;
+};
+
+bool PlanEdited(const ILinearImage& linear, const TGeometrySettings& settings, int maxSide,
+                TEditedPlan& plan) {
+  if (!linear || maxSide < 8) return false;
+  const int nativeW = linear->NativeWidth(), nativeH = linear->NativeHeight();
+  if (nativeW <= 0 || nativeH <= 0) return false;
+  plan.Geometry = CreateGeometry(nativeW, nativeH, settings, false);
+  const int outW = plan.Geometry ? plan.Geometry->OutputWidth() : nativeW;
+  const int outH = plan.Geometry ? plan.Geometry->OutputHeight() : nativeH;
+  plan.Zoom = double(maxSide) / std::max(outW, outH);
+  plan.Width = std::max(1, int(std::nearbyint(outW * plan.Zoom)));
+  plan.Height = std::max(1, int(std::nearbyint(outH * plan.Zoom)));
+  return true;
+}
+
+IDevelopLook EditedLook(const ILinearImage& linear, const IEditState& state,
+                        const TWhiteBalanceInfo& whiteBalance) {
+  return CreateLookWithMasks(state, {}, linear->NativeWidth(), linear->NativeHeight(),
+                             whiteBalance);
+}
+
+bool SameGeometry(const TGeometrySettings& a, const TGeometrySettings& b) {
+  return a.Rot90 == b.Rot90 && a.FlipH == b.FlipH && a.FlipV == b.FlipV && a.Angle == b.Angle &&
+         a.PerspV == b.PerspV && a.PerspH == b.PerspH && a.HasCrop == b.HasCrop &&
+         (!a.HasCrop || (a.Crop.L == b.Crop.L && a.Crop.T == b.Crop.T &&
+                         a.Crop.R == b.Crop.R && a.Crop.B == b.Crop.B)) &&
+         a.Aspect == b.Aspect;
+}
+
+}  // namespace
+
 bool RenderEditedPicture(const ILinearImage& linear, const IEditState& state,
                          const TWhiteBalanceInfo& whiteBalance, int maxSide, QByteArray& bytes,
                          int& width, int& height, TGpuRenderer* gpu, bool* gpuDrew) {
   bytes.clear();
   width = height = 0;
   if (gpuDrew) *gpuDrew = false;
-  if (!linear || !state || maxSide < 8) return false;
-  const int nativeW = linear->NativeWidth(), nativeH = linear->NativeHeight();
-  if (nativeW <= 0 || nativeH <= 0) return false;
-
-  const IGeometry geometry =
-      CreateGeometry(nativeW, nativeH, GeometrySettingsFromState(state, {}), false);
-  const int outW = geometry ? geometry->OutputWidth() : nativeW;
-  const int outH = geometry ? geometry->OutputHeight() : nativeH;
-  const double zoom = double(maxSide) / std::max(outW, outH);
-  const int w = std::max(1, int(std::nearbyint(outW * zoom)));
-  const int h = std::max(1, int(std::nearbyint(outH * zoom)));
-  const IDevelopLook look = CreateLookWithMasks(state, {}, nativeW, nativeH, whiteBalance);
+  TEditedPlan plan;
+  if (!state || !PlanEdited(linear, GeometrySettingsFromState(state, {}), maxSide, plan))
+    return false;
+  const int w = plan.Width, h = plan.Height;
+  const IDevelopLook look = EditedLook(linear, state, whiteBalance);
 
   bytes.resize(qsizetype(w) * h * 4);
   auto* dest = reinterpret_cast<quint8*>(bytes.data());
   width = w;
   height = h;
   if (gpu && gpu->Ready() &&
-      gpu->Render(linear, zoom, 0, 0, dest, w * 4, w, h, EditedPictureBack, look, geometry,
-                  nullptr)) {
+      gpu->Render(linear, plan.Zoom, 0, 0, dest, w * 4, w, h, EditedPictureBack, look,
+                  plan.Geometry, nullptr)) {
     if (gpuDrew) *gpuDrew = true;
     return true;
   }
-  RenderLinearView(linear, zoom, 0, 0, dest, w * 4, w, h, EditedPictureBack, look, geometry);
+  RenderLinearView(linear, plan.Zoom, 0, 0, dest, w * 4, w, h, EditedPictureBack, look,
+                   plan.Geometry);
   return true;
+}
+
+IEditedSource PrepareEditedSource(const ILinearImage& linear, const IEditState& state,
+                                  int maxSide) {
+  TEditedPlan plan;
+  const TGeometrySettings settings = GeometrySettingsFromState(state, {});
+  if (!state || !PlanEdited(linear, settings, maxSide, plan)) return nullptr;
+  auto source = std::make_shared<TEditedSource>();
+  source->Linear = linear;
+  source->Geometry = settings;
+  source->MaxSide = maxSide;
+  source->Sampled = SampleLinearView(linear, plan.Zoom, 0, 0, plan.Width, plan.Height,
+                                     EditedPictureBack, plan.Geometry);
+  return source;
+}
+
+bool EditedSourceFits(const TEditedSource& source, const ILinearImage& linear,
+                      const IEditState& state, int maxSide) {
+  return state && source.Linear == linear && source.MaxSide == maxSide &&
+         SameGeometry(source.Geometry, GeometrySettingsFromState(state, {}));
+}
+
+void RenderEditedSource(const TEditedSource& source, const IEditState& state,
+                        const TWhiteBalanceInfo& whiteBalance, QByteArray& bytes, int& width,
+                        int& height) {
+  const TSampledView& sampled = source.Sampled;
+  const IDevelopLook look = EditedLook(source.Linear, state, whiteBalance);
+  bytes.resize(qsizetype(sampled.Width) * sampled.Height * 4);
+  width = sampled.Width;
+  height = sampled.Height;
+  DevelopSampledView(sampled, reinterpret_cast<quint8*>(bytes.data()), sampled.Width * 4, look);
 }

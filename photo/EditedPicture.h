@@ -3,9 +3,13 @@
 #include <QByteArray>
 #include <QtGlobal>
 
+#include <memory>
+
 #include "engine/ColorMath.h"
 #include "engine/EditState.h"
+#include "engine/GeometrySettings.h"
 #include "engine/LinearImage.h"
+#include "photo/ViewRender.h"
 
 class TGpuRenderer;
 
@@ -35,3 +39,26 @@ bool RenderEditedPicture(const ILinearImage& linear, const IEditState& state,
                          const TWhiteBalanceInfo& whiteBalance, int maxSide, QByteArray& bytes,
                          int& width, int& height, TGpuRenderer* gpu = nullptr,
                          bool* gpuDrew = nullptr);
+
+// The look-independent half of RenderEditedPicture on the processor: one linear image drawn with
+// one geometry at one long side, sampled once for the many looks of the preset tiles.
+struct TEditedSource {
+  ILinearImage Linear;
+  TGeometrySettings Geometry;
+  int MaxSide = 0;
+  TSampledView Sampled;
+};
+using IEditedSource = std::shared_ptr<const TEditedSource>;
+
+// The source for drawing linear with the state's geometry at maxSide; null where
+// RenderEditedPicture answers false. Failures to build the geometry are raised.
+IEditedSource PrepareEditedSource(const ILinearImage& linear, const IEditState& state, int maxSide);
+// True when the source was made for this image (the same object), the state's geometry and
+// maxSide.
+bool EditedSourceFits(const TEditedSource& source, const ILinearImage& linear,
+                      const IEditState& state, int maxSide);
+// RenderEditedPicture on the processor from a source that fits the state: the same picture.
+// Failures to build the look are raised.
+void RenderEditedSource(const TEditedSource& source, const IEditState& state,
+                        const TWhiteBalanceInfo& whiteBalance, QByteArray& bytes, int& width,
+                        int& height);

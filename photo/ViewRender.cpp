@@ -168,17 +168,25 @@ void SampleRow(const TView::TRows& rows, const TTap* taps, int n, int levelW, fl
     TView::Sample(rows, taps[k], r[k], g[k], b[k]);
 }
 
-// One range's working rows, so that no row allocates.
+// One range's working rows, so that no row allocates: two blocks, since ranges can be a row or
+// two of a small picture.
 struct TRowScratch {
-  explicit TRowScratch(int width) {
-    for (std::vector<float>* v : {&X, &Y, &R, &G, &B})
-      v->resize(size_t(width));
-    for (std::vector<int>* v : {&IndexR, &IndexG, &IndexB, &Columns})
-      v->resize(size_t(width));
-  }
-  std::vector<float> X, Y, R, G, B;
-  std::vector<int> IndexR, IndexG, IndexB;  // into GGamma
-  std::vector<int> Columns;
+  explicit TRowScratch(int width)
+      : fFloats(size_t(width) * 5), fInts(size_t(width) * 4), fWidth(size_t(width)) {}
+  float* X() { return fFloats.data(); }
+  float* Y() { return fFloats.data() + fWidth; }
+  float* R() { return fFloats.data() + 2 * fWidth; }
+  float* G() { return fFloats.data() + 3 * fWidth; }
+  float* B() { return fFloats.data() + 4 * fWidth; }
+  int* IndexR() { return fInts.data(); }  // into GGamma
+  int* IndexG() { return fInts.data() + fWidth; }
+  int* IndexB() { return fInts.data() + 2 * fWidth; }
+  int* Columns() { return fInts.data() + 3 * fWidth; }
+
+ private:
+  std::vector<float> fFloats;
+  std::vector<int> fInts;
+  size_t fWidth;
 };
 
 // GGamma entries of the n pixels, channel by channel. SSE2 is part of every x86-64 processor; it
@@ -217,17 +225,16 @@ void GammaIndices(const float* r, const float* g, const float* b, int n, int* ir
   }
 }
 
-// Develops the n gathered pixels and writes them to their columns.
-void FinishRow(const TView& view, TRowScratch& s, int n, quint32* out) {
-  if (view.Look && n > 0)
-    view.Look->ProcessRow(s.X.data(), s.Y.data(), s.R.data(), s.G.data(), s.B.data(), n,
-                          view.ViewZoom);
-  const int *ir = s.IndexR.data(), *ig = s.IndexG.data(), *ib = s.IndexB.data();
-  GammaIndices(s.R.data(), s.G.data(), s.B.data(), n, s.IndexR.data(), s.IndexG.data(),
-               s.IndexB.data());
+// Develops the n gathered pixels (positions x, y; samples r, g, b, changed in place) and writes
+// them to their columns.
+void FinishRow(const TLook* look, float viewZoom, const float* x, const float* y, float* r,
+               float* g, float* b, const int* columns, int n, TRowScratch& s, quint32* out) {
+  if (look && n > 0) look->ProcessRow(x, y, r, g, b, n, viewZoom);
+  int *ir = s.IndexR(), *ig = s.IndexG(), *ib = s.IndexB();
+  GammaIndices(r, g, b, n, ir, ig, ib);
   const quint8* gamma = GGamma.data();
   for (int k = 0; k < n; ++k)
-    out[s.Columns[size_t(k)]] =
+    out[columns[k]] =
         0xFF000000u | quint32(gamma[ir[k]]) << 16 | quint32(gamma[ig[k]]) << 8 | gamma[ib[k]];
 }
 
@@ -280,6 +287,10 @@ void PlainRow(const TView::TRows& rows, const TTap* taps, const TPlainColumns& c
     out[k] = PlainPixel(rows, taps[k]);
 }
 
+void FinishRow(const TView& view, TRowScratch& s, int n, quint32* out) {
+  FinishRow(view.Look, view.ViewZoom, s.X(), s.Y(), s.R(), s.G(), s.B(), s.Columns(), n, s, out);
+}
+
 // True when the call draws only background: no pixels, no native size or no usable zoom.
 bool BackgroundOnly(const ILinearImage& source, double zoom, double originX, double originY) {
   return !source || source->Width() < 1 || source->Height() < 1 || source->NativeWidth() <= 0 ||
@@ -315,6 +326,91 @@ void FillBackground(quint8* dest, int pitch, int destW, int destH, quint32 back)
   });
 }
 
+// The rows a render draws the picture in, with what every row of it shares: the picture's
+// columns and, without a geometry, their taps and native positions.
+struct TPictureRows {
+  const TGeometry* Geometry = nullptr;
+  int ColStart = 0, ColEnd = 0, RowStart = 0, RowEnd = 0;
+  double NativeW = 0, NativeH = 0;
+  std::vector<TTap> Taps;        // by column, without a geometry
+  std::vector<float> NativeX;    // by column, without a geometry
+};
+
+TPictureRows PictureRows(const ILinearImage& source, const TView& view, int destW, int destH,
+                         const TGeometry* geometry) {
+  TPictureRows p;
+  p.Geometry = geometry;
+  p.NativeW = source->NativeWidth();
+  p.NativeH = source->NativeHeight();
+  PictureRange(view.OriginX, geometry ? geometry->OutputWidth() : p.NativeW, view.Zoom, destW,
+               p.ColStart, p.ColEnd);
+  PictureRange(view.OriginY, geometry ? geometry->OutputHeight() : p.NativeH, view.Zoom, destH,
+               p.RowStart, p.RowEnd);
+  if (!geometry) {
+    // Horizontal taps and native positions, once per call.
+    p.Taps.resize(size_t(destW));
+    p.NativeX.resize(size_t(destW));
+    for (int i = p.ColStart; i < p.ColEnd; ++i) {
+      const double nx = view.NativeX(i);
+      p.Taps[size_t(i)] = MakeTap(nx * view.ScaleX, view.LevelW, view.Nearest);
+      p.NativeX[size_t(i)] = float(nx);
+    }
+  }
+  return p;
+}
+
+// The pixels of row j that show the picture, gathered: their columns, native positions and
+// samples. Answers how many there are.
+int SampleRowPixels(const TView& view, const TPictureRows& p, int j, float* x, float* y, float* r,
+                    float* g, float* b, int* columns) {
+  if (j < p.RowStart || j >= p.RowEnd) return 0;
+  const double oy = view.NativeY(j);
+  if (!p.Geometry) {
+    const int n = p.ColEnd - p.ColStart;
+    for (int k = 0; k < n; ++k) {
+      x[k] = p.NativeX[size_t(p.ColStart + k)];
+      columns[k] = p.ColStart + k;
+    }
+    std::fill_n(y, n, float(oy));
+    const TView::TRows rows = view.RowsOf(MakeTap(oy * view.ScaleY, view.LevelH, view.Nearest));
+    SampleRow(rows, p.Taps.data() + p.ColStart, n, view.LevelW, r, g, b);
+    return n;
+  }
+  int n = 0;
+  for (int i = p.ColStart; i < p.ColEnd; ++i) {
+    double sx, sy;
+    p.Geometry->OutputToSource(view.NativeX(i), oy, sx, sy);
+    // The corners that straightening or perspective uncover; a point within half a pixel of the
+    // photo samples its edge. Written so that NaN is outside too.
+    if (!(sx >= -0.5 && sy >= -0.5 && sx <= p.NativeW + 0.5 && sy <= p.NativeH + 0.5)) continue;
+    const int k = n++;
+    TView::Sample(view.RowsOf(MakeTap(sy * view.ScaleY, view.LevelH, view.Nearest)),
+                  MakeTap(sx * view.ScaleX, view.LevelW, view.Nearest), r[k], g[k], b[k]);
+    x[k] = float(sx);
+    y[k] = float(sy);
+    columns[k] = i;
+  }
+  return n;
+}
+
+// RenderLinearView and RenderGeometryView: every row is the background with the picture's
+// pixels drawn over it.
+void RenderView(const ILinearImage& source, double zoom, double originX, double originY,
+                quint8* dest, int pitch, int destW, int destH, quint32 back,
+                const IDevelopLook& look, const TGeometry* geometry) {
+  const TView view = MakeView(source, zoom, originX, originY, dest, pitch, destW, back, look);
+  const TPictureRows p = PictureRows(source, view, destW, destH, geometry);
+  ParallelForRows(destH, [&](int first, int end) {
+    TRowScratch s(p.ColEnd - p.ColStart);
+    for (int j = first; j < end; ++j) {
+      quint32* out = view.Row(j);
+      FillPixels(out, destW, view.Back);
+      const int n = SampleRowPixels(view, p, j, s.X(), s.Y(), s.R(), s.G(), s.B(), s.Columns());
+      FinishRow(view, s, n, out);
+    }
+  });
+}
+
 }  // namespace
 
 void FillPixels(quint32* dest, int count, quint32 value) {
@@ -335,60 +431,28 @@ void RenderLinearView(const ILinearImage& source, double zoom, double originX, d
     return;
   }
   const TView view = MakeView(source, zoom, originX, originY, dest, pitch, destW, back, look);
-  int colStart, colEnd, rowStart, rowEnd;
-  PictureRange(originX, source->NativeWidth(), zoom, destW, colStart, colEnd);
-  PictureRange(originY, source->NativeHeight(), zoom, destH, rowStart, rowEnd);
-  // Horizontal taps and native positions, once per call.
-  std::vector<TTap> columns(static_cast<size_t>(destW));
-  std::vector<float> nativeX(static_cast<size_t>(destW));
-  for (int i = colStart; i < colEnd; ++i) {
-    const double nx = view.NativeX(i);
-    columns[size_t(i)] = MakeTap(nx * view.ScaleX, view.LevelW, view.Nearest);
-    nativeX[size_t(i)] = float(nx);
-  }
   if (!view.Look && ViewRowAvx2Supported()) {
-    const int n = colEnd - colStart;
-    const TTap* taps = columns.data() + colStart;
+    const TPictureRows p = PictureRows(source, view, destW, destH, nullptr);
+    const int n = p.ColEnd - p.ColStart;
+    const TTap* taps = p.Taps.data() + p.ColStart;
     const TPlainColumns plain(taps, n, view.LevelW);
     ParallelForRows(destH, [&](int first, int end) {
       for (int j = first; j < end; ++j) {
         quint32* out = view.Row(j);
-        if (j < rowStart || j >= rowEnd) {
+        if (j < p.RowStart || j >= p.RowEnd) {
           FillPixels(out, destW, view.Back);
           continue;
         }
-        FillPixels(out, colStart, view.Back);
-        FillPixels(out + colEnd, destW - colEnd, view.Back);
+        FillPixels(out, p.ColStart, view.Back);
+        FillPixels(out + p.ColEnd, destW - p.ColEnd, view.Back);
         const TView::TRows rows =
             view.RowsOf(MakeTap(view.NativeY(j) * view.ScaleY, view.LevelH, view.Nearest));
-        PlainRow(rows, taps, plain, n, out + colStart);
+        PlainRow(rows, taps, plain, n, out + p.ColStart);
       }
     });
     return;
   }
-  ParallelForRows(destH, [&](int first, int end) {
-    TRowScratch s(colEnd - colStart);
-    for (int i = colStart; i < colEnd; ++i) {
-      s.X[size_t(i - colStart)] = nativeX[size_t(i)];
-      s.Columns[size_t(i - colStart)] = i;
-    }
-    for (int j = first; j < end; ++j) {
-      quint32* out = view.Row(j);
-      if (j < rowStart || j >= rowEnd) {
-        FillPixels(out, destW, view.Back);
-        continue;
-      }
-      FillPixels(out, colStart, view.Back);
-      FillPixels(out + colEnd, destW - colEnd, view.Back);
-      const double ny = view.NativeY(j);
-      const TView::TRows rows = view.RowsOf(MakeTap(ny * view.ScaleY, view.LevelH, view.Nearest));
-      const int n = colEnd - colStart;
-      std::fill_n(s.Y.begin(), n, float(ny));
-      const TTap* taps = columns.data() + colStart;
-      SampleRow(rows, taps, n, view.LevelW, s.R.data(), s.G.data(), s.B.data());
-      FinishRow(view, s, n, out);
-    }
-  });
+  RenderView(source, zoom, originX, originY, dest, pitch, destW, destH, back, look, nullptr);
 }
 
 void RenderGeometryView(const ILinearImage& source, double zoom, double originX, double originY,
@@ -399,34 +463,54 @@ void RenderGeometryView(const ILinearImage& source, double zoom, double originX,
     FillBackground(dest, pitch, destW, destH, back);
     return;
   }
-  const TView view = MakeView(source, zoom, originX, originY, dest, pitch, destW, back, look);
-  const double nativeW = source->NativeWidth(), nativeH = source->NativeHeight();
-  int colStart, colEnd, rowStart, rowEnd;
-  PictureRange(originX, geometry->OutputWidth(), zoom, destW, colStart, colEnd);
-  PictureRange(originY, geometry->OutputHeight(), zoom, destH, rowStart, rowEnd);
-  const TGeometry& g = *geometry;
+  RenderView(source, zoom, originX, originY, dest, pitch, destW, destH, back, look,
+             geometry.get());
+}
+
+TSampledView SampleLinearView(const ILinearImage& source, double zoom, double originX,
+                              double originY, int destW, int destH, quint32 back,
+                              const IGeometry& geometry) {
+  TSampledView sampled;
+  sampled.Back = back | 0xFF000000u;
+  if (destW <= 0 || destH <= 0) return sampled;
+  sampled.Width = destW;
+  sampled.Height = destH;
+  sampled.ViewZoom = float(zoom);
+  sampled.Count.assign(size_t(destH), 0);
+  if (BackgroundOnly(source, zoom, originX, originY)) return sampled;
+  const size_t cells = size_t(destW) * size_t(destH);
+  for (std::vector<float>* v : {&sampled.X, &sampled.Y, &sampled.R, &sampled.G, &sampled.B})
+    v->resize(cells);
+  sampled.Columns.resize(cells);
+  const TView view = MakeView(source, zoom, originX, originY, nullptr, 0, destW, back, nullptr);
+  const TPictureRows p = PictureRows(source, view, destW, destH, geometry.get());
   ParallelForRows(destH, [&](int first, int end) {
-    TRowScratch s(colEnd - colStart);
     for (int j = first; j < end; ++j) {
-      quint32* out = view.Row(j);
-      FillPixels(out, destW, view.Back);
-      if (j < rowStart || j >= rowEnd) continue;
-      const double oy = view.NativeY(j);
-      int n = 0;
-      for (int i = colStart; i < colEnd; ++i) {
-        double sx, sy;
-        g.OutputToSource(view.NativeX(i), oy, sx, sy);
-        // The corners that straightening or perspective uncover; a point within half a pixel of
-        // the photo samples its edge. Written so that NaN is outside too.
-        if (!(sx >= -0.5 && sy >= -0.5 && sx <= nativeW + 0.5 && sy <= nativeH + 0.5)) continue;
-        const size_t k = size_t(n++);
-        TView::Sample(view.RowsOf(MakeTap(sy * view.ScaleY, view.LevelH, view.Nearest)),
-                      MakeTap(sx * view.ScaleX, view.LevelW, view.Nearest), s.R[k], s.G[k], s.B[k]);
-        s.X[k] = float(sx);
-        s.Y[k] = float(sy);
-        s.Columns[k] = i;
-      }
-      FinishRow(view, s, n, out);
+      const size_t at = size_t(j) * size_t(destW);
+      sampled.Count[size_t(j)] = SampleRowPixels(
+          view, p, j, sampled.X.data() + at, sampled.Y.data() + at, sampled.R.data() + at,
+          sampled.G.data() + at, sampled.B.data() + at, sampled.Columns.data() + at);
+    }
+  });
+  return sampled;
+}
+
+void DevelopSampledView(const TSampledView& sampled, quint8* dest, int pitch,
+                        const IDevelopLook& look) {
+  const int w = sampled.Width;
+  ParallelForRows(sampled.Height, [&](int first, int end) {
+    TRowScratch s(w);
+    for (int j = first; j < end; ++j) {
+      quint32* out = reinterpret_cast<quint32*>(dest + qint64(j) * pitch);
+      FillPixels(out, w, sampled.Back);
+      const int n = sampled.Count[size_t(j)];
+      if (n == 0) continue;
+      const size_t at = size_t(j) * size_t(w);
+      std::copy_n(sampled.R.data() + at, n, s.R());
+      std::copy_n(sampled.G.data() + at, n, s.G());
+      std::copy_n(sampled.B.data() + at, n, s.B());
+      FinishRow(look.get(), sampled.ViewZoom, sampled.X.data() + at, sampled.Y.data() + at,
+                s.R(), s.G(), s.B(), sampled.Columns.data() + at, n, s, out);
     }
   });
 }

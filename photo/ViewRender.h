@@ -2,6 +2,7 @@
 
 #include <QtGlobal>
 #include <array>
+#include <vector>
 
 #include "engine/ColorMath.h"
 #include "engine/DevelopLook.h"
@@ -43,6 +44,29 @@ void RenderLinearView(const ILinearImage& source, double zoom, double originX, d
 void RenderGeometryView(const ILinearImage& source, double zoom, double originX, double originY,
                         quint8* dest, int pitch, int destW, int destH, quint32 back,
                         const IDevelopLook& look, const IGeometry& geometry);
+
+// The look-independent half of a render: for every destination row, the pixels that show the
+// picture (the first Count[row] slots of the row's Width slots) with their columns, native source
+// positions and linear samples; the rest of a row is the background.
+struct TSampledView {
+  int Width = 0, Height = 0;
+  float ViewZoom = 1;
+  quint32 Back = 0xFF000000u;
+  std::vector<int> Count;
+  std::vector<int> Columns;
+  std::vector<float> X, Y, R, G, B;
+};
+
+// Samples what RenderLinearView (or, with a geometry, RenderGeometryView) draws with the same
+// arguments, so that DevelopSampledView then gives the same pixels with any look: a source drawn
+// with many looks (the preset tiles) is sampled once.
+TSampledView SampleLinearView(const ILinearImage& source, double zoom, double originX,
+                              double originY, int destW, int destH, quint32 back,
+                              const IGeometry& geometry);
+// Draws the sampled rows through the look (none: no look) into Width x Height destination pixels,
+// rows pitch bytes apart. The sampled view is only read.
+void DevelopSampledView(const TSampledView& sampled, quint8* dest, int pitch,
+                        const IDevelopLook& look);
 
 // count copies of value; nothing for a count of 0 or less.
 void FillPixels(quint32* dest, int count, quint32 value);

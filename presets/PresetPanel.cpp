@@ -17,6 +17,7 @@
 #include "core/TextMeasure.h"
 #include "core/ThemeTokens.h"
 #include "photo/EditedPicture.h"
+#include "photo/GpuRenderer.h"
 #include "presets/ColorFilter.h"
 
 namespace {
@@ -271,6 +272,7 @@ void TPresetPanel::SetSource(const ILinearImage& linear, const IEditState& state
   if (!linear) {
     fSourceBase.reset();
     fSmall.reset();
+    fTileSource.reset();
     fState.reset();
     fQueue.clear();
     fRenderTimer.Stop();
@@ -282,6 +284,7 @@ void TPresetPanel::SetSource(const ILinearImage& linear, const IEditState& state
       small = ShrinkByTwo(small);
     fSmall = small;
     fSourceBase = linear;
+    fTileSource.reset();
   }
   fState = state;
   fWhiteBalance = whiteBalance;
@@ -320,7 +323,7 @@ bool TPresetPanel::RenderOne(int index) {
   TPresetItem& item = fGrid->Items()[size_t(index)];
   bool gpuDrew = false;
   if (!RenderPresetThumb(item.Preset, item.Title, fSmall, fState, fWhiteBalance,
-                         fGrid->ThumbWidthPx(), item.Thumb, fGpu, &gpuDrew))
+                         fGrid->ThumbWidthPx(), item.Thumb, fGpu, &gpuDrew, &fTileSource))
     return false;
   if (gpuDrew) ++fGpuTiles;
   return true;
@@ -328,16 +331,22 @@ bool TPresetPanel::RenderOne(int index) {
 
 bool RenderPresetThumb(const TPreset& preset, const QString& maskName, const ILinearImage& small,
                        const IEditState& state, const TWhiteBalanceInfo& whiteBalance, int maxSide,
-                       QImage& thumb, TGpuRenderer* gpu, bool* gpuDrew) {
+                       QImage& thumb, TGpuRenderer* gpu, bool* gpuDrew, IEditedSource* shared) {
   if (gpuDrew) *gpuDrew = false;
   if (!small || !state) return false;
   QByteArray bytes;
   int width = 0, height = 0;
   try {
     const IEditState tile = state->Apply(PresetChanges(preset, state, maskName));
-    if (!RenderEditedPicture(small, tile, whiteBalance, maxSide, bytes, width, height, gpu,
-                             gpuDrew))
+    if (shared && !(gpu && gpu->Ready())) {
+      if (!*shared || !EditedSourceFits(**shared, small, tile, maxSide))
+        *shared = PrepareEditedSource(small, tile, maxSide);
+      if (!*shared) return false;
+      RenderEditedSource(**shared, tile, whiteBalance, bytes, width, height);
+    } else if (!RenderEditedPicture(small, tile, whiteBalance, maxSide, bytes, width, height, gpu,
+                                    gpuDrew)) {
       return false;
+    }
   } catch (const std::exception&) {
     // A look that cannot be built leaves the tile as it was; the queue goes on.
     return false;

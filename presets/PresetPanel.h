@@ -8,6 +8,7 @@
 #include "engine/ColorMath.h"
 #include "engine/EditState.h"
 #include "engine/LinearImage.h"
+#include "photo/EditedPicture.h"
 #include "presets/PresetGrid.h"
 
 class QLabel;
@@ -25,10 +26,13 @@ enum TPresetPanelMode { ppmPresets, ppmFilters };
 
 // A tile's thumbnail: the small image drawn with the preset applied on top of the state (a mask
 // the preset adds is named maskName), its longer side maxSide, on gpu when it is given and ready.
-// False, with the thumbnail untouched, when it cannot be drawn.
+// False, with the thumbnail untouched, when it cannot be drawn. On the processor, shared (when
+// given) holds the sampled small image the tiles draw from: kept while it fits the tile, made
+// anew when it does not.
 bool RenderPresetThumb(const TPreset& preset, const QString& maskName, const ILinearImage& small,
                        const IEditState& state, const TWhiteBalanceInfo& whiteBalance, int maxSide,
-                       QImage& thumb, TGpuRenderer* gpu = nullptr, bool* gpuDrew = nullptr);
+                       QImage& thumb, TGpuRenderer* gpu = nullptr, bool* gpuDrew = nullptr,
+                       IEditedSource* shared = nullptr);
 
 class TPresetPanel : public QWidget {
   Q_OBJECT
@@ -127,6 +131,7 @@ class TPresetPanel : public QWidget {
   std::deque<int> fQueue;
   ILinearImage fSourceBase;
   ILinearImage fSmall;
+  IEditedSource fTileSource;  // fSmall sampled at the tiles' size
   IEditState fState;
   TWhiteBalanceInfo fWhiteBalance;
   int fPreviewIndex = -1;

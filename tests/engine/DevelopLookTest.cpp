@@ -343,7 +343,7 @@ TEST(DevelopLook, TablesOfEarlierLooksServeOnlyTheSameValues) {
     for (size_t j = 0; j < i; ++j)
       EXPECT_NE(first[i], first[j]) << i << " " << j;
   EXPECT_EQ(tables(), first);  // kept
-  for (int c = 0; c < 40; ++c)
-    Look({Num("g.contrast", 50 + c), Num("g.whites", c)});
+  for (int c = 0; c < 200; ++c)
+    Look({Num("g.contrast", 50 + c / 4.0), Num("g.whites", c / 4.0)});
   EXPECT_EQ(tables(), first);  // filled again
 }

@@ -53,6 +53,13 @@ struct TFrame {
               const IDevelopLook& look = nullptr, const IGeometry& geometry = nullptr) {
     RenderLinearView(source, zoom, ox, oy, Bytes.data(), Pitch, W, H, Back, look, geometry);
   }
+  // The same through a sampled view, developed with each look in turn; the frame gets the last.
+  void SampleAndDevelop(const ILinearImage& source, double zoom, double ox, double oy,
+                        const std::vector<IDevelopLook>& looks, const IGeometry& geometry) {
+    const TSampledView sampled = SampleLinearView(source, zoom, ox, oy, W, H, Back, geometry);
+    for (const IDevelopLook& look : looks)
+      DevelopSampledView(sampled, Bytes.data(), Pitch, look);
+  }
   int W, H, Pitch;
   std::vector<quint8> Bytes;
 };
@@ -435,4 +442,29 @@ TEST(ViewRender, RowsWithoutALookEqualThePixelByPixelReference) {
 TEST(ViewRender, TheMatrixKeepsGreysNeutral) {
   for (const auto& row : GMatrix)
     EXPECT_NEAR(row[0] + row[1] + row[2], 1, 2e-6);
+}
+
+TEST(ViewRender, ASampledViewDevelopsToTheRenderedPicture) {
+  // Sampled once and developed with several looks, every look gives the pixels its render gives:
+  // with and without geometry, at every sampling and offset, and with no picture at all.
+  TRandom rnd(21);
+  for (int round = 0; round < 40; ++round) {
+    SCOPED_TRACE(round);
+    const int nw = 20 + int(rnd.Next() % 60), nh = 16 + int(rnd.Next() % 50);
+    const int level = int(rnd.Next() % 3);
+    const ILinearImage source =
+        round == 0 ? nullptr
+                   : Random(rnd, std::max(1, nw >> level), std::max(1, nh >> level), nw, nh);
+    const std::vector<IDevelopLook> looks = {RandomLook(rnd, nw, nh), RandomLook(rnd, nw, nh)};
+    const IGeometry geometry = RandomGeometry(rnd, nw, nh);
+    const double zoom = std::exp(rnd.Uniform(std::log(0.05), std::log(8)));
+    const int w = 1 + int(rnd.Next() % 70), h = 1 + int(rnd.Next() % 50);
+    const double ox = rnd.Uniform(-nw * zoom, w), oy = rnd.Uniform(-nh * zoom, h);
+    TFrame developed(w, h);
+    developed.SampleAndDevelop(source, zoom, ox, oy, looks, geometry);
+    ASSERT_TRUE(developed.PaddingKept());
+    TFrame rendered(w, h);
+    rendered.Render(source, zoom, ox, oy, looks.back(), geometry);
+    ASSERT_TRUE(developed.Bytes == rendered.Bytes);
+  }
 }

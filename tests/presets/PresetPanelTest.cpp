@@ -391,3 +391,41 @@ TEST_F(TPresetPanelTest, TilesOnTheSoftwareDeviceMatchTheProcessor) {
     EXPECT_LE(largest, 1);
   }
 }
+
+TEST(RenderPresetThumb, TilesFromTheSharedSourceAreTheTilesDrawnAlone) {
+  // One shared source across tiles, photos, crops and sizes: it is sampled anew whenever the
+  // image, the tile's geometry or the size changes, and every tile is the picture drawn alone.
+  auto photo = TLinearImage::Create(120, 80, 1200, 800);
+  quint16* p = photo->Pixels();
+  for (int i = 0; i < 120 * 80; ++i, p += 3)
+    p[0] = quint16(i * 7), p[1] = quint16(i * 13 % 65536), p[2] = quint16(i * 3);
+  const ILinearImage other = ShrinkByTwo(photo);
+  TGeometrySettings crop;
+  crop.HasCrop = true;
+  crop.Crop = Rect(0.1, 0.2, 0.7, 0.9);
+  crop.Angle = 4;
+  const IEditState plain = EmptyEditState()->Apply({TEditChange::Number("g.exposure", 0.3)});
+  const IEditState cropped = plain->Apply(GeometryChanges(crop));
+  std::vector<TPreset> presets = {PresetOf(0), PresetOf(5), PresetOf(BuiltInPresetCount - 1)};
+  for (TPreset& filter : ColorFilterPresets())
+    if (presets.size() < 6) presets.push_back(std::move(filter));
+  struct TStep {
+    ILinearImage Image;
+    IEditState State;
+    int Side;
+  };
+  IEditedSource shared;
+  for (const TStep& step : {TStep{photo, plain, 100}, TStep{photo, cropped, 100},
+                            TStep{photo, cropped, 64}, TStep{other, cropped, 64},
+                            TStep{photo, plain, 100}})
+    for (const TPreset& preset : presets) {
+      QImage alone, fromShared;
+      ASSERT_TRUE(RenderPresetThumb(preset, preset.Name, step.Image, step.State,
+                                    DefaultWhiteBalance(), step.Side, alone));
+      ASSERT_TRUE(RenderPresetThumb(preset, preset.Name, step.Image, step.State,
+                                    DefaultWhiteBalance(), step.Side, fromShared, nullptr, nullptr,
+                                    &shared));
+      EXPECT_EQ(fromShared, alone) << preset.Name.toStdString() << " " << step.Side;
+      EXPECT_EQ(shared->Linear, step.Image);
+    }
+}
