@@ -26,6 +26,22 @@ inline quint16 ToSample(float v) {
   return quint16(std::clamp(std::nearbyint(double(v) * 65535), 0.0, 65535.0));
 }
 
+// Entry [k][c][i]: matrix entry (k, c) in single precision times the decoded code i, the product
+// formed in double, as the conversion sums them.
+using TProductTables = std::array<std::array<std::array<double, 256>, 3>, 3>;
+const TProductTables& ProductTables() {
+  static const TProductTables tables = [] {
+    const TMatrix3f m = ToSingle(SrgbToProPhoto);
+    TProductTables t{};
+    for (size_t k = 0; k < 3; ++k)
+      for (size_t c = 0; c < 3; ++c)
+        for (size_t i = 0; i < 256; ++i)
+          t[k][c][i] = double(m[k][c]) * double(DecodeTable[i]);
+    return t;
+  }();
+  return tables;
+}
+
 }  // namespace
 
 ILinearImage LinearFromBgra(const quint8* bgra, int pitch, int width, int height, int rotation,
@@ -57,16 +73,16 @@ ILinearImage LinearFromBgra(const quint8* bgra, int pitch, int width, int height
     default:
       break;
   }
-  const TMatrix3f m = ToSingle(SrgbToProPhoto);
+  const TProductTables& t = ProductTables();
   quint16* const out = image->Pixels();
   const auto rows = [&](int first, int end) {
     for (int y = first; y < end; ++y) {
       const quint8* in = bgra + origin + y * stepY;
       quint16* o = out + qint64(y) * outW * 3;
       for (int x = 0; x < outW; ++x, in += stepX, o += 3) {
-        const double r = DecodeTable[in[2]], g = DecodeTable[in[1]], b = DecodeTable[in[0]];
-        for (int k = 0; k < 3; ++k)
-          o[k] = ToSample(float(double(m[k][0]) * r + double(m[k][1]) * g + double(m[k][2]) * b));
+        const quint8 r = in[2], g = in[1], b = in[0];
+        for (size_t k = 0; k < 3; ++k)
+          o[k] = ToSample(float(t[k][0][r] + t[k][1][g] + t[k][2][b]));
       }
     }
   };

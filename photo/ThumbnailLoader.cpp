@@ -23,12 +23,6 @@ void Hook(const TThumbnailStepHook& hook, TThumbnailStep step, const QString& pa
   if (hook) hook(step, path);
 }
 
-IEditState SavedEdits(const QString& path) {
-  IEditState state;
-  LoadDopEdit(path, state);
-  return state && !state->IsEmpty() ? state : nullptr;
-}
-
 // Packed B, G, R, A rows as a surface.
 QImage SurfaceOf(const char* bgra, int width, int height) {
   QImage image(width, height, QImage::Format_RGB32);
@@ -37,10 +31,20 @@ QImage SurfaceOf(const char* bgra, int width, int height) {
   return image;
 }
 
-// The photo's stored developed picture for its saved edits; null when there is none.
-QImage DevelopedThumbnail(const QString& path) {
+// The photo's saved edits, read once for both steps; none also when the sidecar cannot be read.
+IEditState SavedEdits(const QString& path) {
   try {
-    const IEditState state = SavedEdits(path);
+    IEditState state;
+    LoadDopEdit(path, state);
+    return state && !state->IsEmpty() ? state : nullptr;
+  } catch (const std::exception&) {
+    return nullptr;
+  }
+}
+
+// The photo's stored developed picture for its saved edits; null when there is none.
+QImage DevelopedThumbnail(const QString& path, const IEditState& state) {
+  try {
     if (!state) return {};
     const QByteArray bytes = ReadDeveloped(path, state);
     return bytes.isEmpty() ? QImage() : DecodeThumbnailJpeg(bytes, DevelopedBound());
@@ -70,10 +74,9 @@ QImage DecodeEmbedded(const TRawProcessedImage& thumb, const TRawMetadata& meta)
 
 // The saved edits drawn onto the embedded thumbnail, at ThumbnailSide and upright, as they would
 // fall on the full photo; the thumbnail stays as it is without edits or when they fail.
-void ApplyEdits(TThumbnailResult& result, const TRawMetadata& meta,
+void ApplyEdits(TThumbnailResult& result, const IEditState& state, const TRawMetadata& meta,
                 const TThumbnailStepHook& hook) {
   try {
-    const IEditState state = SavedEdits(result.Path);
     if (!state) return;
     const bool turned = result.Rotation == 90 || result.Rotation == 270;
     const ILinearImage linear =
@@ -173,7 +176,8 @@ TThumbnailResult MakeThumbnail(const QString& path, const IRawCancelToken& token
   Hook(hook, tsJobStart, path);
   TThumbnailResult result;
   result.Path = path;
-  result.Surface = DevelopedThumbnail(path);
+  const IEditState state = SavedEdits(path);
+  result.Surface = DevelopedThumbnail(path, state);
   if (!result.Surface.isNull()) {
     result.Source = tsDeveloped;
     return result;
@@ -184,7 +188,7 @@ TThumbnailResult MakeThumbnail(const QString& path, const IRawCancelToken& token
     Hook(hook, tsFileOpen, path);
     result.Surface = DecodeEmbedded(*file.ExtractThumbnail(ThumbnailSide), file.Metadata());
     result.Source = tsEmbedded;
-    ApplyEdits(result, file.Metadata(), hook);
+    ApplyEdits(result, state, file.Metadata(), hook);
   } catch (const ERawError& error) {
     if (error.IsCancellation()) throw;
     return TThumbnailResult{path, {}, 0, true, tsFailed};
