@@ -1,12 +1,14 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <functional>
 
 #include "bench/BenchApp.h"
 #include "bench/BenchCompare.h"
+#include "core/Theme.h"
 #include "library/Filmstrip.h"
 
 // The filmstrip's paint and scroll step, each as a ratio ("ratio") to a reference timed beside it
@@ -46,6 +48,10 @@ struct TBenchStrip {
             [this] {
               return std::make_unique<TIdleLoader<IFilmstripMarks, TMarksEvent>>(&Marks);
             }});
+    // The program's style sheet, which its scroll bar is drawn with.
+    QFile sheet(QStringLiteral(":/style/%1.qss").arg(QLatin1String(StyleResourceName)));
+    if (sheet.open(QIODevice::ReadOnly))
+      Strip->setStyleSheet(FillThemeTokens(QString::fromUtf8(sheet.readAll())));
     Strip->resize(width, int(Strip->PreferredHeight()));
     for (int i = 0; i < count; ++i)
       Paths.append(QStringLiteral("/photos/DSC_%1.NEF").arg(i, 5, 10, QChar('0')));

@@ -56,7 +56,6 @@ void TFilmstrip::SetFiles(const QStringList& paths) {
     fNames.append(QFileInfo(path).fileName());
   fStates.assign(count, tfNone);
   fThumbs.assign(count, QImage());
-  fRotations.assign(count, 0);
   fThumbBytes = 0;
   fMarks.assign(count, TPhotoMarks::None());
   fMarksReady.assign(count, false);
@@ -80,7 +79,6 @@ void TFilmstrip::RemoveFile(const QString& path) {
   fNames.removeAt(index);
   at(fStates);
   at(fThumbs);
-  at(fRotations);
   at(fMarks);
   at(fMarksReady);
   RebuildIndex();

@@ -153,7 +153,6 @@ class TFilmstrip : public QWidget {
   QStringList fNames;
   std::vector<TThumbState> fStates;
   std::vector<QImage> fThumbs;
-  std::vector<int> fRotations;
   std::vector<TPhotoMarks> fMarks;
   std::vector<bool> fMarksReady;
   QHash<QString, int> fIndexOfPath;

@@ -79,14 +79,17 @@ void TFilmstrip::ThumbnailArrived(const TThumbnailResult& result) {
   // A null or empty picture counts as none: it could not be scaled into the box.
   if (!result.Failed && !result.Surface.isNull() && result.Surface.width() > 0 &&
       result.Surface.height() > 0) {
-    const QImage copy = result.Surface.convertToFormat(QImage::Format_RGB32).copy();
+    // Stored upright: a turned picture drawn through a turned painter costs several times an
+    // upright one on every paint.
+    QImage copy = result.Surface.convertToFormat(QImage::Format_RGB32);
+    copy = result.Rotation != 0 ? copy.transformed(QTransform().rotate(result.Rotation))
+                                : copy.copy();
     if (copy.isNull()) {
       // Could not be copied (no memory): a failed cell, but an older thumbnail stays shown.
       fStates[i] = tfFailed;
     } else {
       FreeThumb(index);
       fThumbs[i] = copy;
-      fRotations[i] = result.Rotation;
       fStates[i] = tfReady;
       fThumbBytes += BytesOf(copy);
     }
@@ -119,9 +122,7 @@ QByteArray TFilmstrip::ThumbnailBgra(const QString& path, int& width, int& heigh
   width = height = 0;
   const int index = IndexOf(path);
   if (index < 0 || fThumbs[size_t(index)].isNull()) return {};
-  const QImage upright = fThumbs[size_t(index)]
-                             .transformed(QTransform().rotate(fRotations[size_t(index)]))
-                             .convertToFormat(QImage::Format_RGB32);
+  const QImage upright = fThumbs[size_t(index)].convertToFormat(QImage::Format_RGB32);
   if (upright.isNull()) return {};
   QByteArray bytes(qsizetype(upright.width()) * upright.height() * 4, Qt::Uninitialized);
   for (int y = 0; y < upright.height(); ++y) {

@@ -133,27 +133,18 @@ void TFilmstrip::PaintCell(QPainter& painter, int index) const {
   PaintMarks(painter, index);
 }
 
-// Fitted into the box (smaller ones enlarged) and turned about the box centre by its rotation.
+// Fitted into the box (smaller ones enlarged); the stored thumbnail is upright already. Drawn
+// without antialiasing: its edges then fall on whole pixels, and an antialiased picture costs
+// several times as much to draw.
 void TFilmstrip::PaintThumb(QPainter& painter, int index) const {
   const QImage& thumb = fThumbs[size_t(index)];
-  const int turn = fRotations[size_t(index)];
-  const bool across = turn == 90 || turn == 270;
   const QRectF box = BoxRect(index);
-  const double shownWidth = across ? thumb.height() : thumb.width();
-  const double shownHeight = across ? thumb.width() : thumb.height();
-  const double scale = std::min(box.width() / shownWidth, box.height() / shownHeight);
-  const QPointF centre = box.center();
+  const double scale = std::min(box.width() / thumb.width(), box.height() / thumb.height());
   const QSizeF size(thumb.width() * scale, thumb.height() * scale);
-  painter.save();
-  if (turn != 0) {
-    QTransform turned;
-    turned.translate(centre.x(), centre.y());
-    turned.rotate(turn);
-    turned.translate(-centre.x(), -centre.y());
-    painter.setTransform(turned, true);
-  }
-  painter.drawImage(QRectF(centre - QPointF(size.width() / 2, size.height() / 2), size), thumb);
-  painter.restore();
+  painter.setRenderHint(QPainter::Antialiasing, false);
+  painter.drawImage(QRectF(box.center() - QPointF(size.width() / 2, size.height() / 2), size),
+                    thumb);
+  painter.setRenderHint(QPainter::Antialiasing, true);
 }
 
 void TFilmstrip::PaintMarks(QPainter& painter, int index) const {
