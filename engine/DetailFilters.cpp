@@ -73,26 +73,29 @@ class TDetailPass {
   TDetailPass(uchar* buffer, int pitch, int width, int height)
       : fBuffer(buffer), fPitch(pitch), fWidth(width), fHeight(height) {}
 
-  // Cb and Cr each replaced by its blur; with no luminance step after it, the Cr rows go
-  // straight into the bytes.
+  // Cb and Cr each replaced by its blur, made from the bytes a row at a time; with no luminance
+  // step after it, the Cr rows go straight into the bytes (from a whole horizontal pass, as the
+  // bytes then change under the rows being made).
   void ColourNoise(double sigma, bool last) {
-    const TGaussianBlur blur(sigma);
     const size_t count = size_t(fWidth) * size_t(fHeight);
     for (const int channel : {0, 2}) {
-      blur.Horizontal([&](int y, float* out) { ChromaRow(Bytes(y), channel, out, fWidth); }, fTemp,
-                      fWidth, fHeight);
-      TPlane& plane = channel == 0 ? fCb : fCr;
+      const TRowSource chroma = [&](int y, float* out) {
+        ChromaRow(Bytes(y), channel, out, fWidth);
+      };
       const bool toBytes = last && channel == 2;
+      TRowBlur blur(sigma, false, fWidth, fHeight, fTemp);
+      blur.Build(chroma, !toBytes);
+      TPlane& plane = channel == 0 ? fCb : fCr;
       if (!toBytes) plane.resize(count);
       ParallelForRows(fHeight, [&](int first, int end) {
-        std::vector<const float*> rows;
+        TRowBlur::TRows rows(blur);
         std::vector<float> cr(toBytes ? size_t(fWidth) : 0), luma(cr.size());
         for (int y = first; y < end; ++y) {
           if (!toBytes) {
-            blur.VerticalRow(fTemp, fWidth, fHeight, y, Row(plane, y), rows);
+            rows.Row(y, Row(plane, y));
             continue;
           }
-          blur.VerticalRow(fTemp, fWidth, fHeight, y, cr.data(), rows);
+          rows.Row(y, cr.data());
           LumaRow(Bytes(y), luma.data(), fWidth);
           RecombineRow(luma.data(), Row(fCb, y), cr.data(), Bytes(y), fWidth);
         }
@@ -115,18 +118,24 @@ class TDetailPass {
   // luma += change(luma row, blur row) with the blur of the current luminance.
   template <typename TAdjust>
   void BlurStep(double sigma, bool wide, bool last, const TAdjust& adjust) {
-    TRowBlur blur(sigma, wide, fWidth, fHeight, fTemp);
-    blur.Build(LumaSource());
     const bool keep = !last;
+    // Rows made as they are needed, with no whole horizontal pass, whenever the step writes
+    // elsewhere than it reads: from the bytes into the kept luminance, or the other way.
+    const TRowSource source = LumaSource();
+    TRowBlur blur(sigma, wide, fWidth, fHeight, fTemp);
+    blur.Build(source, fLumaKept != keep);
     if (keep) fLuma.resize(size_t(fWidth) * size_t(fHeight));
     ParallelForRows(fHeight, [&](int first, int end) {
       TRowBlur::TRows rows(blur);
-      std::vector<float> blurred(static_cast<size_t>(fWidth)),
-          own(keep || fLumaKept ? 0 : size_t(fWidth));
+      std::vector<float> blurred(static_cast<size_t>(fWidth)), own(keep ? 0 : size_t(fWidth));
       for (int y = first; y < end; ++y) {
         rows.Row(y, blurred.data());
-        float* luma = fLumaKept || keep ? Row(fLuma, y) : own.data();
-        if (!fLumaKept) LumaRow(Bytes(y), luma, fWidth);
+        // The last step leaves the kept luminance as it is: other threads may still read it.
+        float* luma = keep ? Row(fLuma, y) : own.data();
+        if (!fLumaKept)
+          LumaRow(Bytes(y), luma, fWidth);
+        else if (!keep)
+          std::copy_n(Row(fLuma, y), fWidth, luma);
         adjust(luma, blurred.data());
         if (last) RecombineRow(luma, Cb(y), Cr(y), Bytes(y), fWidth);
       }

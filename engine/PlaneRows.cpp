@@ -149,6 +149,44 @@ void TGaussianBlur::VerticalRow(const TPlane& temp, int width, int height, int y
   BlurColumn(rows.data(), fKernel.data(), taps, out, width);
 }
 
+TGaussianBlur::TRing::TRing(const TGaussianBlur& blur, const TRowSource& source, int width,
+                            int height)
+    : fBlur(blur), fSource(source), fWidth(width), fHeight(height) {
+  const size_t taps = blur.fKernel.size();
+  fPadded.resize(size_t(width) + 2 * size_t(blur.fRadius));
+  fSlots.resize(size_t(width) * taps);
+  fShifted.resize(taps);
+  for (size_t j = 0; j < taps; ++j)
+    fShifted[j] = fPadded.data() + j;
+  fRows.resize(taps);
+}
+
+float* TGaussianBlur::TRing::Slot(int j) {
+  const int n = int(fBlur.fKernel.size());
+  return fSlots.data() + size_t((j % n + n) % n) * fWidth;
+}
+
+void TGaussianBlur::TRing::Make(int j) {
+  const int radius = fBlur.fRadius;
+  fSource(std::clamp(j, 0, fHeight - 1), fPadded.data() + radius);
+  PadEdges(fPadded.data(), radius, fWidth);
+  BlurColumn(fShifted.data(), fBlur.fKernel.data(), int(fShifted.size()), Slot(j), fWidth);
+}
+
+void TGaussianBlur::TRing::Row(int y, float* out) {
+  const int radius = fBlur.fRadius, taps = int(fBlur.fKernel.size());
+  // The ring holds the rows fNext - taps .. fNext - 1; a row whose neighbours are not among
+  // them, or lie behind them, starts it afresh.
+  if (!fStarted || y - radius < fNext - taps || y + radius < fNext - 1) fNext = y - radius;
+  fNext = std::max(fNext, y - radius);
+  fStarted = true;
+  for (; fNext <= y + radius; ++fNext)
+    Make(fNext);
+  for (int j = 0; j < taps; ++j)
+    fRows[size_t(j)] = Slot(y - radius + j);
+  BlurColumn(fRows.data(), fBlur.fKernel.data(), taps, out, fWidth);
+}
+
 TReducedBlur::TReducedBlur(double sigma, int width, int height)
     : fSigma(sigma), fWidth(width), fHeight(height), fFactor(int(std::floor(sigma / 3))) {
   if (!Active()) return;
@@ -257,20 +295,28 @@ TRowBlur::TRowBlur(double sigma, bool wide, int width, int height, TPlane& temp)
   if (!fReduced.Active()) fGaussian.emplace(sigma);
 }
 
-void TRowBlur::Build(const TRowSource& source) {
-  if (fGaussian)
-    fGaussian->Horizontal(source, fTemp, fWidth, fHeight);
-  else
+void TRowBlur::Build(const TRowSource& source, bool streamed) {
+  fStreamed = nullptr;
+  if (!fGaussian)
     fReduced.Build(source);
+  else if (streamed)
+    fStreamed = &source;
+  else
+    fGaussian->Horizontal(source, fTemp, fWidth, fHeight);
 }
 
 TRowBlur::TRows::TRows(const TRowBlur& blur) : fBlur(blur) {
-  if (!blur.fGaussian) fReduced.emplace(blur.fReduced);
+  if (!blur.fGaussian)
+    fReduced.emplace(blur.fReduced);
+  else if (blur.fStreamed)
+    fRing.emplace(*blur.fGaussian, *blur.fStreamed, blur.fWidth, blur.fHeight);
 }
 
 void TRowBlur::TRows::Row(int y, float* out) {
   if (fReduced)
     fReduced->Row(y, out);
+  else if (fRing)
+    fRing->Row(y, out);
   else
     fBlur.fGaussian->VerticalRow(fBlur.fTemp, fBlur.fWidth, fBlur.fHeight, y, out, fColumn);
 }

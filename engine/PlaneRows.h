@@ -46,6 +46,26 @@ class TGaussianBlur {
   void VerticalRow(const TPlane& temp, int width, int height, int y, float* out,
                    std::vector<const float*>& rows) const;
 
+  // The blur a row at a time with no whole horizontal pass, for one thread: the horizontal rows
+  // around the current row live in a ring, each made from the source when first needed, so a run
+  // of rows makes each once (and the rows just above the run once more). Nothing may write the
+  // source while the rows are made.
+  class TRing {
+   public:
+    TRing(const TGaussianBlur& blur, const TRowSource& source, int width, int height);
+    void Row(int y, float* out);
+
+   private:
+    void Make(int j);  // the horizontal row of row j (clamped into the source) into its slot
+    float* Slot(int j);
+    const TGaussianBlur& fBlur;
+    const TRowSource& fSource;
+    int fWidth, fHeight, fNext = 0;
+    bool fStarted = false;
+    std::vector<float> fPadded, fSlots;
+    std::vector<const float*> fShifted, fRows;
+  };
+
  private:
   int fRadius = 0;
   std::vector<float> fKernel;
@@ -93,8 +113,10 @@ class TRowBlur {
  public:
   // temp holds the Gaussian's horizontal pass; it may serve one blur after another.
   TRowBlur(double sigma, bool wide, int width, int height, TPlane& temp);
-  // Blurs the whole source (rows in parallel).
-  void Build(const TRowSource& source);
+  // Blurs the whole source (rows in parallel). Streamed, the Gaussian keeps no horizontal pass:
+  // each thread makes the rows it needs from the source, which must then stay as it is, and
+  // alive, while rows are handed out.
+  void Build(const TRowSource& source, bool streamed = false);
 
   // Rows of the blur, for one thread.
   class TRows {
@@ -105,11 +127,13 @@ class TRowBlur {
    private:
     const TRowBlur& fBlur;
     std::optional<TReducedBlur::TRows> fReduced;
+    std::optional<TGaussianBlur::TRing> fRing;
     std::vector<const float*> fColumn;
   };
 
  private:
   int fWidth, fHeight;
+  const TRowSource* fStreamed = nullptr;
   TReducedBlur fReduced;
   std::optional<TGaussianBlur> fGaussian;
   TPlane& fTemp;
