@@ -1,5 +1,6 @@
 #include "engine/PlaneFilters.h"
 
+#include "engine/PlaneRows.h"
 #include "engine/PlaneRowsAvx2.h"
 
 #include <gtest/gtest.h>
@@ -257,3 +258,20 @@ TEST(Bilateral, KeepsStepsAndSmoothsNoise) {
 }
 
 }  // namespace
+
+// Rows made a row at a time from a ring give the whole blur's rows, in order, after a jump and
+// going back.
+TEST(Blur, RowsFromTheRingAreTheBlursRows) {
+  const int w = 29, h = 23;
+  const TPlane src = RandomPlane(w, h, 17);
+  TPlane whole;
+  Blur(src, whole, w, h, 1.7);
+  const TGaussianBlur blur(1.7);
+  const TRowSource source = PlaneRowSource(src, w);
+  TGaussianBlur::TRing ring(blur, source, w, h);
+  std::vector<float> row(w);
+  for (const int y : {0, 1, 2, 3, 9, 10, 22, 5, 4, 21, 22}) {
+    ring.Row(y, row.data());
+    EXPECT_TRUE(std::equal(row.begin(), row.end(), whole.begin() + size_t(y) * w)) << y;
+  }
+}
