@@ -111,6 +111,7 @@ struct TRowScratch {
       v->resize(size_t(width));
   }
   std::vector<float> X, Y, R, G, B;
+  bool PixelCentres = false;  // X holds every column's centre, as each row of a direct render
 };
 
 // The row's developed-image samples and positions: each output pixel through the geometry to the
@@ -129,8 +130,11 @@ void SampleRow(const TRenderContext& ctx, TRowScratch& s, int y) {
       s.R[size_t(x)] = unit[p[0]];
       s.G[size_t(x)] = unit[p[1]];
       s.B[size_t(x)] = unit[p[2]];
-      s.X[size_t(x)] = float(x + 0.5);
     }
+    if (!s.PixelCentres)
+      for (int x = 0; x < ctx.W; ++x)
+        s.X[size_t(x)] = float(x + 0.5);
+    s.PixelCentres = true;
     std::fill(s.Y.begin(), s.Y.end(), float(gy));
     return;
   }

@@ -1,6 +1,7 @@
 #include "export/OutputRowsAvx2.h"
 
 #include <cstdint>
+#include <cstring>
 
 #include "export/ColorOut.h"
 
@@ -30,13 +31,18 @@ KELVO_AVX2 inline __m256 Mix(const std::array<float, 3>& m, __m256 r, __m256 g, 
 }
 
 // TOutputTransform::Encode of eight values. max(v, 0) gives its second operand for NaN, as the
-// scalar clamp does; one 32-bit gather reads table entries i and i + 1 together.
+// scalar clamp does; one 32-bit load reads table entries i and i + 1 together.
 KELVO_AVX2 inline __m256i Encode(const quint16* table, __m256 v) {
   const __m256 c = _mm256_min_ps(_mm256_max_ps(v, _mm256_setzero_ps()), _mm256_set1_ps(1));
   const __m256 t = _mm256_mul_ps(c, _mm256_set1_ps(float(TOutputTransform::TableSteps)));
   const __m256i i = _mm256_cvttps_epi32(t);
   const __m256 f = _mm256_sub_ps(t, _mm256_cvtepi32_ps(i));
-  const __m256i pair = _mm256_i32gather_epi32(reinterpret_cast<const int*>(table), i, 2);
+  // Eight plain loads: a gather costs more than its lanes on the processors at hand.
+  alignas(32) std::int32_t index[8], pairs[8];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(index), i);
+  for (int lane = 0; lane < 8; ++lane)
+    std::memcpy(&pairs[lane], table + index[lane], 4);
+  const __m256i pair = _mm256_load_si256(reinterpret_cast<const __m256i*>(pairs));
   const __m256 a = _mm256_cvtepi32_ps(_mm256_and_si256(pair, _mm256_set1_epi32(0xFFFF)));
   const __m256 next = _mm256_cvtepi32_ps(_mm256_srli_epi32(pair, 16));
   const __m256 e = _mm256_add_ps(_mm256_add_ps(a, _mm256_mul_ps(_mm256_sub_ps(next, a), f)),
