@@ -22,8 +22,13 @@ const std::array<float, 256> DecodeTable = [] {
   return table;
 }();
 
+// v x 65535 rounded (halves to even) and clamped to 0..65535. Clamped first, which gives the same;
+// then adding 2^52 leaves no fraction bits, so the sum is rounded by the current (nearest-even)
+// mode without a library call.
 inline quint16 ToSample(float v) {
-  return quint16(std::clamp(std::nearbyint(double(v) * 65535), 0.0, 65535.0));
+  constexpr double big = 4503599627370496.0;
+  const double clamped = std::clamp(double(v) * 65535, 0.0, 65535.0);
+  return quint16((clamped + big) - big);
 }
 
 // Entry [k][c][i]: matrix entry (k, c) in single precision times the decoded code i, the product

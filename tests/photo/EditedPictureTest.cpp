@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <QTransform>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -97,6 +98,32 @@ TEST(LinearFromBgra, ConvertsSrgbToLinearProPhoto) {
   const quint16* p = linear->Pixels();
   for (int k = 0; k < 3; ++k)
     EXPECT_GE(p[k], 65500) << k;
+}
+
+TEST(LinearFromBgra, EverySampleIsTheConversionWrittenOut) {
+  // Every code in every channel, against the conversion written out: the decode in double stored
+  // single, the single-precision matrix summed in double, times 65535 rounded halves to even.
+  QImage image(256, 256, QImage::Format_RGB32);
+  for (int y = 0; y < 256; ++y)
+    for (int x = 0; x < 256; ++x)
+      image.setPixel(x, y, qRgb(x, y, (x * 7 + y * 13) & 255));
+  const ILinearImage linear = FromImage(image, 0);
+  const TMatrix3f m = ToSingle(SrgbToProPhoto);
+  const auto decode = [](int code) {
+    const double c = code / 255.0;
+    return double(float(c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4)));
+  };
+  for (int y = 0; y < 256; ++y)
+    for (int x = 0; x < 256; ++x) {
+      const QRgb in = image.pixel(x, y);
+      const double r = decode(qRed(in)), g = decode(qGreen(in)), b = decode(qBlue(in));
+      for (int k = 0; k < 3; ++k) {
+        const float v = float(double(m[k][0]) * r + double(m[k][1]) * g + double(m[k][2]) * b);
+        const double want = std::clamp(std::nearbyint(double(v) * 65535), 0.0, 65535.0);
+        ASSERT_EQ(linear->Pixels()[(size_t(y) * 256 + x) * 3 + k], quint16(want))
+            << x << ", " << y << " channel " << k;
+      }
+    }
 }
 
 // From 262144 pixels on the rows run in parallel; the result must be what the same rows give
