@@ -109,20 +109,25 @@ KELVO_AVX2 int ConvertDitherRowAvx2(const TOutputTransform& transform, const flo
                                     const float* g, const float* b, int count, int y,
                                     quint8* out) {
   int k = 0;
-  alignas(32) std::int32_t lanes[3][8];
   const __m256i step = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  // Per 128-bit half: R0..R3, G0..G3, B0..B3 bytes to R0 G0 B0 R1 G1 B1 ...
+  const __m128i order = _mm_setr_epi8(0, 4, 8, 1, 5, 9, 2, 6, 10, 3, 7, 11, -1, -1, -1, -1);
+  const __m256i interleave = _mm256_set_m128i(order, order);
   for (; k + 8 <= count; k += 8) {
     __m256i v[3];
     ConvertEight(transform, r, g, b, k, v);
     const __m256i x = _mm256_add_epi32(_mm256_set1_epi32(k), step);
-    for (int c = 0; c < 3; ++c)
-      _mm256_store_si256(reinterpret_cast<__m256i*>(lanes[c]), Dither(v[c], x, y, c));
+    // Samples are 0..255, so the saturating packs keep them; a half holds four pixels.
+    const __m256i rg = _mm256_packus_epi32(Dither(v[0], x, y, 0), Dither(v[1], x, y, 1));
+    const __m256i bz = _mm256_packus_epi32(Dither(v[2], x, y, 2), _mm256_setzero_si256());
+    const __m256i rgb = _mm256_shuffle_epi8(_mm256_packus_epi16(rg, bz), interleave);
+    // Twelve bytes per half, written without passing the eight pixels' 24 bytes.
     quint8* o = out + size_t(k) * 3;
-    for (int i = 0; i < 8; ++i, o += 3) {
-      o[0] = quint8(lanes[0][i]);
-      o[1] = quint8(lanes[1][i]);
-      o[2] = quint8(lanes[2][i]);
-    }
+    const __m128i high = _mm256_extracti128_si256(rgb, 1);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm256_castsi256_si128(rgb));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(o + 12), high);
+    const std::int32_t last = _mm_extract_epi32(high, 2);
+    std::memcpy(o + 20, &last, 4);
   }
   return k;
 }
