@@ -94,6 +94,7 @@ bool TFormMain::BindingsMade() const {
 }
 
 void TFormMain::BindingsSetSession(TEditSession* session) {
+  if (session != BoundSession()) fDevelop->DiscardTyping();
   fBinding->SetSession(session);
   fGeoBinding->SetSession(session);
   fCurveBinding->SetSession(session);

@@ -18,6 +18,12 @@ bool TextHasFocus() {
          qobject_cast<const QPlainTextEdit*>(focus);
 }
 
+// Text typed in a box has its own undo history, which the box's undo keys walk first.
+bool TypedTextHasFocus() {
+  const auto* edit = qobject_cast<const QLineEdit*>(QApplication::focusWidget());
+  return edit && edit->isModified();
+}
+
 }  // namespace
 
 void TFormMain::FormKeyDown(int& key, QChar& keyChar, Qt::KeyboardModifiers shift) {
@@ -36,7 +42,9 @@ void TFormMain::FormKeyDown(int& key, QChar& keyChar, Qt::KeyboardModifiers shif
   switch (key) {
     case Qt::Key_Z:
       // Ctrl+Z itself is the Undo item's short cut.
-      if ((shift & Qt::ShiftModifier) && BoundSession() && BoundSession()->Redo()) key = 0;
+      if ((shift & Qt::ShiftModifier) && !TypedTextHasFocus() && BoundSession() &&
+          BoundSession()->Redo())
+        key = 0;
       return;
     case Qt::Key_0:
       fViewer->ZoomFit();

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "controls/KelvoSlider.h"
 #include "controls/ListPicker.h"
 #include "core/TextMeasure.h"
 #include "core/ThemeTokens.h"
@@ -212,11 +213,17 @@ void TDevelopPanel::SetTarget(const QString& target) {
   int id = 0;
   const QString value = MaskIdOfTarget(target, id) && HasMask(id) ? MaskTargetKey(id) : WholePhoto;
   if (value == fTarget) return;
+  DiscardTyping();
   fTarget = value;
   UpdateTabState();
   const std::vector<TListenerEntry> snapshot = fTargetListeners;
   for (const TListenerEntry& listener : snapshot)
     if (IsListening(listener.token)) (*listener.call)(this, value);
+}
+
+void TDevelopPanel::DiscardTyping() {
+  for (TKelvoSlider* slider : findChildren<TKelvoSlider*>())
+    slider->DiscardTyping();
 }
 
 void TDevelopPanel::SetMasks(std::vector<TMaskInfo> masks) {

@@ -70,6 +70,9 @@ class TDevelopPanel : public QWidget {
   // A mask target of a listed mask (kept as "m" and the id in decimal), else "g". A change
   // updates the panel and calls the target listeners in the order added.
   void SetTarget(const QString& target);
+  // The value boxes of the panel's sliders forget a change typed and not applied: it was meant
+  // for the session or target they showed before.
+  void DiscardTyping();
   const std::vector<TMaskInfo>& Masks() const { return fMasks; }
   // Stores the list. A targeted mask that is gone sets the target "g" (listeners are called);
   // otherwise a list with other ids or names, position by position, updates the panel.

@@ -57,6 +57,15 @@ QLocale UserLocale() {
   return locale;
 }
 
+// Ctrl+Z, Ctrl+Y and Ctrl+Shift+Z.
+bool IsUndoKey(const QKeyEvent* event) {
+  const QKeyCombination combination = event->keyCombination();
+  const Qt::KeyboardModifiers modifiers = combination.keyboardModifiers() & ~Qt::KeypadModifier;
+  const Qt::Key key = combination.key();
+  if (modifiers == Qt::ControlModifier) return key == Qt::Key_Z || key == Qt::Key_Y;
+  return modifiers == (Qt::ControlModifier | Qt::ShiftModifier) && key == Qt::Key_Z;
+}
+
 }  // namespace
 
 TKelvoSlider::TKelvoSlider(QWidget* parent) : QWidget(parent), fEdit(new QLineEdit(this)) {
@@ -152,6 +161,14 @@ QString TKelvoSlider::ValueText(double value) const {
   return UserLocale().toString(value, 'f', std::max(fDecimals, 0));
 }
 
+bool TKelvoSlider::Typing() const {
+  return fEdit->isModified();
+}
+
+void TKelvoSlider::DiscardTyping() {
+  fEdit->setModified(false);
+}
+
 void TKelvoSlider::RefreshText() {
   fEdit->setText(ValueText(fValue));
 }
@@ -169,7 +186,15 @@ void TKelvoSlider::ApplyText() {
 
 bool TKelvoSlider::eventFilter(QObject* watched, QEvent* event) {
   if (watched != fEdit) return QWidget::eventFilter(watched, event);
-  if (event->type() == QEvent::KeyPress) {
+  if (event->type() == QEvent::ShortcutOverride) {
+    // The box would claim the undo keys for its own text; with nothing typed there is none, and
+    // they belong to the window.
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (!Typing() && IsUndoKey(key)) {
+      key->ignore();
+      return true;
+    }
+  } else if (event->type() == QEvent::KeyPress) {
     const int key = static_cast<QKeyEvent*>(event)->key();
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
       ApplyText();
@@ -180,7 +205,12 @@ bool TKelvoSlider::eventFilter(QObject* watched, QEvent* event) {
       return true;
     }
   } else if (event->type() == QEvent::FocusOut) {
-    ApplyText();
+    // Untouched text may be a value from before a program change (undo, another photo): only
+    // what the user typed becomes a value.
+    if (Typing())
+      ApplyText();
+    else
+      RefreshText();
   }
   return QWidget::eventFilter(watched, event);
 }

@@ -19,6 +19,11 @@ class QLineEdit;
 // a drag (OnBeginDrag before the value jumps to the pointer; with Shift the value stays), moves
 // follow the pointer (with Shift at a tenth of its speed from the press), and the release of any
 // button ends it (OnEndDrag), also outside the control. A double click resets to the default.
+//
+// The edit box applies its text on Enter, and when it loses the focus only if the user typed in it
+// since it was last filled: while it has the focus it is not refreshed, so a value shown before a
+// program change must not come back as a new value. With nothing typed, the undo and redo keys are
+// left to the window's short cuts.
 class TKelvoSlider : public QWidget {
   Q_OBJECT
 
@@ -50,6 +55,11 @@ class TKelvoSlider : public QWidget {
   bool Dragging() const { return fDragging; }
   bool Hovered() const { return fHover; }
   QLineEdit* Edit() const { return fEdit; }
+  // A change typed in the box and not applied yet.
+  bool Typing() const;
+  // Forgets such a change (what the box edits now is another thing); the box shows the value
+  // again once it loses the focus.
+  void DiscardTyping();
 
   double ClampAndSnap(double value) const;
   // Track position of a value and value at a track position (not clamped), in control pixels.

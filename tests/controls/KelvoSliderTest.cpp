@@ -1,8 +1,10 @@
 #include "controls/KelvoSlider.h"
 
+#include <QAction>
 #include <QLineEdit>
 #include <QTest>
 #include <cmath>
+#include <functional>
 #include <limits>
 
 #include "core/ThemeTokens.h"
@@ -215,12 +217,129 @@ TEST_F(KelvoSlider, TheFocusedBoxKeepsItsTextWhileTheValueChanges) {
   Wheel(t.slider, QPointF(100, TrackY), 1);
   EXPECT_EQ(t.slider->Value(), 51);
   EXPECT_EQ(t.slider->Edit()->text(), "50");
-  // A press on the track takes the focus away, which applies the box's text after the jump.
+  // A press on the track takes the focus away; the box's untouched text is not applied.
   t.events.clear();
   Press(t.slider, QPointF(100, TrackY));
   EXPECT_FALSE(t.slider->Edit()->hasFocus());
   EXPECT_EQ(t.events, QStringList({"begin", "change 50"}));
   EXPECT_EQ(t.slider->Edit()->text(), "50");
+}
+
+// Only what the user typed becomes a value: text left from before a program change is shown
+// again, never applied; with nothing typed the undo keys reach the window's short cuts.
+TEST_F(KelvoSlider, TheBoxAppliesOnlyWhatWasTyped) {
+  struct TCase {
+    const char* name;
+    std::function<void(TKelvoSlider*, QWidget* other)> act;
+    double value;
+    QStringList events;
+    const char* text;
+  };
+  const auto type = [](TKelvoSlider* s, const char* text) {
+    s->Edit()->selectAll();
+    QTest::keyClicks(s->Edit(), QString::fromLatin1(text));
+  };
+  const auto enter = [](TKelvoSlider* s) { QTest::keyClick(s->Edit(), Qt::Key_Return); };
+  const auto leave = [](QWidget* other) { other->setFocus(); };
+  // 0..100 from 50 with step 0.1, one decimal.
+  const TCase cases[] = {
+      {"a program change, then the focus leaves",
+       [&](TKelvoSlider* s, QWidget* o) {
+         s->SetValue(20);
+         leave(o);
+       },
+       20,
+       {"change 20"},
+       "20.0"},
+      {"typed with Enter, a program change, then the focus leaves",
+       [&](TKelvoSlider* s, QWidget* o) {
+         type(s, "70");
+         enter(s);
+         s->SetValue(20);
+         leave(o);
+       },
+       20,
+       {"change 70", "change 20"},
+       "20.0"},
+      {"after Enter the first press on the track works as any press",
+       [&](TKelvoSlider* s, QWidget*) {
+         type(s, "70");
+         enter(s);
+         Click(s, QPointF(6 + 25 * 1.88, TrackY));
+       },
+       25,
+       {"change 70", "begin", "change 25", "end"},
+       "25.0"},
+      {"a typed change discarded",
+       [&](TKelvoSlider* s, QWidget* o) {
+         type(s, "70");
+         s->DiscardTyping();
+         leave(o);
+       },
+       50,
+       {},
+       "50.0"},
+      {"a typed change survives a program change of the value",
+       [&](TKelvoSlider* s, QWidget* o) {
+         type(s, "70");
+         s->SetValue(20);
+         leave(o);
+       },
+       70,
+       {"change 20", "change 70"},
+       "70.0"},
+      {"Escape forgets the typing",
+       [&](TKelvoSlider* s, QWidget* o) {
+         type(s, "70");
+         QTest::keyClick(s->Edit(), Qt::Key_Escape);
+         leave(o);
+       },
+       50,
+       {},
+       "50.0"},
+      {"after Enter Ctrl+Z, Ctrl+Y and Ctrl+Shift+Z reach the window",
+       [&](TKelvoSlider* s, QWidget*) {
+         type(s, "70");
+         enter(s);
+         QTest::keyClick(s->Edit(), Qt::Key_Z, Qt::ControlModifier);
+         QTest::keyClick(s->Edit(), Qt::Key_Y, Qt::ControlModifier);
+         QTest::keyClick(s->Edit(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+       },
+       70,
+       {"change 70", "undo", "redo", "redo"},
+       "70.0"},
+      {"while typing Ctrl+Z undoes the text",
+       [&](TKelvoSlider* s, QWidget* o) {
+         type(s, "70");
+         QTest::keyClick(s->Edit(), Qt::Key_Z, Qt::ControlModifier);
+         leave(o);
+       },
+       50,
+       {},
+       "50.0"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TLogged t;
+    auto* other = new QLineEdit(&t.form);
+    other->move(0, 100);
+    other->show();
+    auto* undo = new QAction(&t.form);
+    undo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    QObject::connect(undo, &QAction::triggered, [&t] { t.events.append("undo"); });
+    auto* redo = new QAction(&t.form);
+    redo->setShortcuts(
+        {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
+    QObject::connect(redo, &QAction::triggered, [&t] { t.events.append("redo"); });
+    t.form.addActions({undo, redo});
+    t.slider->SetRange(0, 100, 50, 0.1, 1);
+    t.slider->Edit()->setFocus();
+    ASSERT_TRUE(t.slider->Edit()->hasFocus());
+    c.act(t.slider, other);
+    EXPECT_EQ(t.slider->Value(), c.value);
+    EXPECT_EQ(t.events, c.events);
+    EXPECT_EQ(t.slider->Edit()->text(), c.text);
+  }
 }
 
 TEST_F(KelvoSlider, WheelNotchesStepTheValue) {
