@@ -22,6 +22,7 @@
 #include "app/MenuButton.h"
 #include "app/PanelWidget.h"
 #include "app/TrimmedLabel.h"
+#include "core/FocusWheel.h"
 #include "core/Theme.h"
 #include "core/ThemeTokens.h"
 
@@ -214,6 +215,7 @@ QWidget* TFormMain::BuildLeft() {
   fComboCatalog = new QComboBox(catalogBar);
   fComboCatalog->setObjectName(QStringLiteral("ComboCatalog"));
   fComboCatalog->setFixedHeight(SmallButtonHeight);
+  WheelOnlyWithFocus(fComboCatalog);
   connect(fComboCatalog, &QComboBox::currentIndexChanged, this, [this] { ComboCatalogChange(); });
   catalogRow->addWidget(fComboCatalog, 1);
   fButtonCatalogNew = NewSmallButton(catalogBar, "ButtonCatalogNew", QStringLiteral("+"));

@@ -10,6 +10,7 @@
 
 #include "controls/KelvoSlider.h"
 #include "controls/KelvoSwitch.h"
+#include "core/FocusWheel.h"
 #include "core/Localizer.h"
 #include "core/TextMeasure.h"
 #include "core/ThemeTokens.h"
@@ -173,6 +174,7 @@ void TFormPreferences::AddItem(QWidget* box, const TPrefDef& def, float& y) {
     case pkChoice: {
       QLabel* label = AddText(block, Tr(def.LabelKey()), LabelSize, false, width, 0);
       auto* combo = new QComboBox(block);
+      WheelOnlyWithFocus(combo);
       for (int i = 0; i < def.Choices.size(); ++i)
         combo->addItem(Tr(def.ChoiceKey(i)));
       const float comboTop = bottom(label) + HintGap;

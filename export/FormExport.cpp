@@ -14,6 +14,7 @@
 #include "controls/IconButton.h"
 #include "controls/KelvoSlider.h"
 #include "controls/KelvoSwitch.h"
+#include "core/FocusWheel.h"
 #include "core/KelvoError.h"
 #include "core/Localizer.h"
 #include "core/TextMeasure.h"
@@ -225,6 +226,7 @@ void TFormExport::BuildWatermark() {
   Labeled("export.mark.text", fControls.MarkText, ControlHeight);
   fControls.MarkFont = new QComboBox(fPageBody);
   fControls.MarkFont->setEditable(true);
+  WheelOnlyWithFocus(fControls.MarkFont);
   for (const char* name : FontNames)
     fControls.MarkFont->addItem(QLatin1String(name));
   connect(fControls.MarkFont, &QComboBox::editTextChanged, this,

@@ -9,6 +9,7 @@
 #include "controls/KelvoSlider.h"
 #include "controls/KelvoSwitch.h"
 #include "core/ControlOpacity.h"
+#include "core/FocusWheel.h"
 #include "core/Localizer.h"
 #include "core/TextMeasure.h"
 #include "core/ThemeTokens.h"
@@ -106,6 +107,7 @@ TKelvoSlider* TFormExport::MakeSlider(const char* key, double min, double max, d
 
 QComboBox* TFormExport::MakeCombo(const std::vector<const char*>& keys) {
   auto* combo = new QComboBox(fPageBody);
+  WheelOnlyWithFocus(combo);
   for (const char* key : keys)
     combo->addItem(Tr(QLatin1String(key)));
   combo->setCurrentIndex(0);

@@ -5,6 +5,7 @@
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
+#include "core/FocusWheel.h"
 #include "core/Localizer.h"
 #include "core/TextFold.h"
 #include "core/ThemeTokens.h"
@@ -104,6 +105,7 @@ TLibraryInfo::TLibraryInfo(QWidget* parent) : QScrollArea(parent) {
   fCaptionStatus = AddCaption(stack);
   fStatus = new QComboBox;
   fStatus->setFixedHeight(StatusHeight);
+  WheelOnlyWithFocus(fStatus);
   connect(fStatus, &QComboBox::currentIndexChanged, this, [this] { MarksChanged(); });
   AddItem(stack, fStatus, EditorGap);
   fCaptionTags = AddCaption(stack);
