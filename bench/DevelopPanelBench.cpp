@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <vector>
 
 #include "bench/BenchLooks.h"
 #include "controls/DevelopPanel.h"
+#include "engine/Geometry.h"
 #include "engine/LinearPyramid.h"
 #include "photo/ViewRender.h"
 
@@ -13,7 +15,9 @@
 // 6000 x 4000 photo through the look, then its histogram) after every look change, reported as a
 // ratio ("xView") to the processor render of the same look into a 2560 x 1440 fitted view from the
 // pyramid level the viewer would pick, timed beside it in the same run. The look: exposure,
-// contrast and a tone curve.
+// contrast and a tone curve. The second case is the same for a 16 x 4000 crop, whose rendering a
+// 480-wide histogram would make 480 x 120,000: reported as a ratio ("xWhole") to the whole photo's
+// histogram timed beside it.
 
 namespace {
 
@@ -28,6 +32,7 @@ double Seconds(const TWork& work) {
 }
 
 void BM_PanelHistogram(benchmark::State& st) {
+  const bool crop = st.range(0) == 1;
   const ILinearImage frame = LookBenchFrame();
   const IDevelopLook look = CreateLook(LookSettingsFromState(
       EmptyEditState()->Apply({BenchNum("g.exposure", 0.4), BenchNum("g.contrast", 30),
@@ -43,19 +48,33 @@ void BM_PanelHistogram(benchmark::State& st) {
     RenderLinearView(level, zoom, originX, originY, view.data(), ViewW * 4, ViewW, ViewH,
                      0xFF1C1C1C, look, nullptr);
   };
-  THistogram histogram;
-  const auto panelHistogram = [&] { ComputePanelHistogram(frame, look, nullptr, histogram); };
-  renderView();
-  double total = 0, viewTotal = 0;
+  TGeometrySettings narrow;
+  narrow.HasCrop = true;
+  narrow.Crop = {0.5, 0, 0.5 + 16.0 / BenchWidth, 1};
+  const IGeometry geometry = CreateGeometry(BenchWidth, BenchHeight, narrow, false);
+  THistogram histogram, whole;
+  const auto panelHistogram = [&] {
+    ComputePanelHistogram(frame, look, crop ? geometry : nullptr, histogram);
+  };
+  const auto wholeHistogram = [&] { ComputePanelHistogram(frame, look, nullptr, whole); };
+  const auto reference = crop ? std::function<void()>(wholeHistogram) : renderView;
+  reference();
+  double total = 0, referenceTotal = 0;
   for (auto _ : st) {
-    viewTotal += Seconds(renderView);
+    referenceTotal += Seconds(reference);
     const double t = Seconds(panelHistogram);
     st.SetIterationTime(t);
     total += t;
     benchmark::DoNotOptimize(histogram.Samples);
   }
-  st.counters["xView"] = total / viewTotal;
+  st.counters[crop ? "xWhole" : "xView"] = total / referenceTotal;
 }
-BENCHMARK(BM_PanelHistogram)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_PanelHistogram)
+    ->ArgName("crop16x4000")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0);
 
 }  // namespace

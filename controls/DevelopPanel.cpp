@@ -51,9 +51,21 @@ QSize PanelPictureSize(const ILinearImage& image, const IGeometry& geometry) {
 }
 
 QSize PanelHistogramRenderSize(QSize picture) {
-  const double rows =
-      std::nearbyint(double(picture.height()) * PanelHistogramWidth / std::max(1, picture.width()));
-  return QSize(PanelHistogramWidth, int(std::max(1.0, rows)));
+  const double aspect = double(picture.height()) / std::max(1, picture.width());
+  const auto rowsFor = [aspect](int width) {
+    return std::max(1.0, std::nearbyint(aspect * width));
+  };
+  int width = PanelHistogramWidth;
+  if (double(width) * rowsFor(width) > double(PanelHistogramMaxPixels)) {
+    width = std::clamp(int(std::sqrt(double(PanelHistogramMaxPixels) / aspect)), 1, width);
+    // Rounding of the rows may let one column more fit, or call for one less.
+    while (width < PanelHistogramWidth &&
+           double(width + 1) * rowsFor(width + 1) <= double(PanelHistogramMaxPixels))
+      ++width;
+    while (width > 1 && double(width) * rowsFor(width) > double(PanelHistogramMaxPixels))
+      --width;
+  }
+  return QSize(width, int(rowsFor(width)));
 }
 
 bool ComputePanelHistogram(const ILinearImage& image, const IDevelopLook& look,
@@ -63,7 +75,7 @@ bool ComputePanelHistogram(const ILinearImage& image, const IDevelopLook& look,
   const QSize size = PanelHistogramRenderSize(picture);
   const int pitch = size.width() * 4;
   std::vector<quint8> pixels(size_t(pitch) * size_t(size.height()));
-  RenderLinearView(image, double(PanelHistogramWidth) / picture.width(), 0, 0, pixels.data(), pitch,
+  RenderLinearView(image, double(size.width()) / picture.width(), 0, 0, pixels.data(), pitch,
                    size.width(), size.height(), HistogramBack, look, geometry);
   ComputeHistogramFromPixels(pixels.data(), size.width(), size.height(), pitch, hpoBGRA, histogram,
                              HistogramMaxSamples);

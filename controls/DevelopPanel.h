@@ -35,6 +35,9 @@ class THistogramView;
 
 // The histogram is taken from a rendering this wide, and from at most HistogramMaxSamples pixels.
 inline constexpr int PanelHistogramWidth = 480;
+// A rendering that wide would hold more pixels than this for a very tall picture (a narrow crop)
+// is made narrower, so that a slider move stays cheap for any crop.
+inline constexpr qint64 PanelHistogramMaxPixels = 800000;
 // Tag text of the placeholder labels the panel puts into every section until a binding fills it.
 inline constexpr const char* PlaceholderTag = "soon";
 // The dynamic property that holds a label's tag text.
@@ -44,10 +47,11 @@ inline constexpr const char* TagStringProperty = "tagString";
 // size is the image's native size, else the image's native size. Empty without an image or with a
 // native size of 0 or less.
 QSize PanelPictureSize(const ILinearImage& image, const IGeometry& geometry);
-// 480 x n with n = 480 h / w rounded (halves to even), at least 1, for a picture of w x h.
+// W x n with n = W h / w rounded (halves to even), at least 1, for a picture of w x h: W is 480,
+// or the widest (at least 1) that keeps W x n within PanelHistogramMaxPixels.
 QSize PanelHistogramRenderSize(QSize picture);
 // Renders the image anew through the look and the geometry (the geometry is handed on even when
-// its source size did not set the picture size) at 480 / w into the render size on black and
+// its source size did not set the picture size) at W / w into the render size on black and
 // counts the histogram of those pixels. False, with the histogram untouched, when the picture is
 // empty.
 bool ComputePanelHistogram(const ILinearImage& image, const IDevelopLook& look,

@@ -387,6 +387,10 @@ TEST_F(DevelopPanel, HistogramPictureSizes) {
       {"half a row to even: 0, then at least 1", {960, 1}, {480, 1}},
       {"one and a half rows to 2", {320, 1}, {480, 2}},
       {"two and a half rows to 2", {192, 1}, {480, 2}},
+      {"the tallest at 480 wide", {480, 1666}, {480, 1666}},
+      {"one row more is narrowed within 800,000 pixels", {480, 1667}, {479, 1664}},
+      {"a 16 x 4000 crop", {16, 4000}, {56, 14000}},
+      {"a one-pixel column", {1, 6000}, {11, 66000}},
   };
   for (const TCase& c : cases)
     EXPECT_EQ(PanelHistogramRenderSize(c.picture), c.render) << c.name;
@@ -407,19 +411,23 @@ ILinearImage HalfSizeImage() {
   return image;
 }
 
-IGeometry LeftHalf(int sw, int sh) {
+IGeometry LeftPart(int sw, int sh, double part) {
   TGeometrySettings settings;
   settings.HasCrop = true;
-  settings.Crop = {0, 0, 0.5, 1};
+  settings.Crop = {0, 0, part, 1};
   return CreateGeometry(sw, sh, settings, false);
+}
+
+IGeometry LeftHalf(int sw, int sh) {
+  return LeftPart(sw, sh, 0.5);
 }
 
 THistogram Reference(const ILinearImage& image, const IDevelopLook& look, const IGeometry& geometry,
                      QSize picture) {
   const QSize size = PanelHistogramRenderSize(picture);
   std::vector<quint8> pixels(size_t(size.width()) * size.height() * 4);
-  RenderLinearView(image, 480.0 / picture.width(), 0, 0, pixels.data(), size.width() * 4,
-                   size.width(), size.height(), 0xFF000000, look, geometry);
+  RenderLinearView(image, double(size.width()) / picture.width(), 0, 0, pixels.data(),
+                   size.width() * 4, size.width(), size.height(), 0xFF000000, look, geometry);
   THistogram histogram;
   ComputeHistogramFromPixels(pixels.data(), size.width(), size.height(), size.width() * 4, hpoBGRA,
                              histogram, HistogramMaxSamples);
@@ -439,6 +447,7 @@ TEST_F(DevelopPanel, ShowImageRendersThePictureOfTheMatchingGeometry) {
   ASSERT_TRUE(look);
   const IGeometry matching = LeftHalf(6000, 4000);
   const IGeometry other = LeftHalf(5000, 4000);
+  const IGeometry narrow = LeftPart(6000, 4000, 16.0 / 6000);
   EXPECT_EQ(PanelPictureSize(image, nullptr), QSize(6000, 4000));
   EXPECT_EQ(PanelPictureSize(image, matching), QSize(3000, 4000));
   EXPECT_EQ(PanelPictureSize(image, other), QSize(6000, 4000));
@@ -456,6 +465,7 @@ TEST_F(DevelopPanel, ShowImageRendersThePictureOfTheMatchingGeometry) {
       {"look and matching geometry", look, matching, {3000, 4000}},
       // The native size sets the proportions, yet the geometry still draws.
       {"mismatched geometry", look, other, {6000, 4000}},
+      {"a narrow crop, rendered narrower", look, narrow, PanelPictureSize(image, narrow)},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -463,6 +473,7 @@ TEST_F(DevelopPanel, ShowImageRendersThePictureOfTheMatchingGeometry) {
     ASSERT_TRUE(ComputePanelHistogram(image, c.look, c.geometry, histogram));
     const QSize render = PanelHistogramRenderSize(c.picture);
     EXPECT_EQ(histogram.Samples, quint32(render.width() * render.height()));
+    EXPECT_LE(qint64(render.width()) * render.height(), PanelHistogramMaxPixels);
     EXPECT_TRUE(Same(histogram, Reference(image, c.look, c.geometry, c.picture)));
   }
   THistogram withGeometry, without;
