@@ -127,6 +127,10 @@ class TFormMain : public QWidget {
   void FormCreate();
   void FormClose();
   void FormDestroy();
+  // Before the window closes: every save that failed is tried once more (the shown photo's notes
+  // and marks, the bound photo's edits, each photo whose edits could not be written); what still
+  // fails is named in the close question. False when the user keeps the window open.
+  bool MayClose();
 
   // --- Language, status line, module switch and main menu ---
   // The status line is a stored text function, evaluated again after a change of language.
@@ -203,6 +207,12 @@ class TFormMain : public QWidget {
   // --- Edit sessions, autosave and the look ---
   void SelectEditSession(const QString& path);
   void FlushEdits();
+  // Writes the session's edits to the photo's .dop and marks them saved; a failure is kept in
+  // fUnsavedEdits and shown on the status line (reason: its text). A photo no longer there gets
+  // nothing written and its session becomes read-only.
+  bool SaveSessionEdits(const QString& path, TEditSession& session, QString* reason = nullptr);
+  // What is left unsaved after one more try of each failed save: a line per photo.
+  QStringList RetryUnsavedWork();
   // At shut-down: the status line goes with the window, so each photo whose edits could not be
   // saved is told in the modal shut-down message instead of losing them without a word.
   void ReportUnsavedEdits();
@@ -266,6 +276,10 @@ class TFormMain : public QWidget {
   void PhotoRotate(const QString& path, bool clockwise);
   void PhotoDelete(const QString& path);
 
+  // True when the photo's RAW file is still there; else the status line says it is gone, and
+  // nothing may be written beside it.
+  bool PhotoThere(const QString& path);
+
   // --- Edit and export commands ---
   // The photo's session from the cache, else made from its .dop (an unreadable one counts as
   // none, one of a newer format makes it read-only) and added to the cache.
@@ -277,7 +291,8 @@ class TFormMain : public QWidget {
   // Applies the changes to the photo's session as one labelled step; true when its edits changed.
   // The bound photo is saved by the save timer; any other photo's .dop is written at once and,
   // when that write fails, saveError gets the reason (cleared otherwise) and the session stays
-  // modified.
+  // modified. A photo no longer there gets no step: false, its session read-only, saveError
+  // saying it is gone.
   bool ApplyChangesTo(const QString& path, const TEditChanges& changes, const QString& labelKey,
                       const QStringList& labelArgs, QString* saveError = nullptr);
   void MenuExportClick();
@@ -472,6 +487,7 @@ class TFormMain : public QWidget {
   QString fMarksPath;
   TPhotoMarks fMarks;
   bool fMarksReadOnly = false;
+  QString fMarksFailure;  // why the shown photo's marks could not be saved
   bool fApplyingSettings = false;
   QString fPhotoPath;
   TPhotoState fPhotoState = phNone;
@@ -492,6 +508,7 @@ class TFormMain : public QWidget {
   TListenerToken fLanguageToken = 0;
   bool fLanguageListening = false;
   bool fDestroyed = false;
+  bool fCloseAnswered = false;  // the user closed with unsaved work: shut-down tells no more
 };
 
 // The photo's folder as the catalogue index stores it: without a trailing "/".

@@ -11,6 +11,7 @@
 #include "app/CanvasRect.h"
 #include "app/EditSessionCache.h"
 #include "app/FormMain.h"
+#include "app/ShellDialogs.h"
 #include "app/WindowChrome.h"
 #include "bindings/ColorBinding.h"
 #include "bindings/CurveBinding.h"
@@ -244,8 +245,22 @@ void TFormMain::FormDestroy() {
 }
 
 void TFormMain::closeEvent(QCloseEvent* event) {
+  if (!MayClose()) {
+    event->ignore();
+    return;
+  }
   FormClose();
   event->accept();
+}
+
+bool TFormMain::MayClose() {
+  if (fDestroyed || fCloseAnswered) return true;
+  const QStringList unsaved = RetryUnsavedWork();
+  if (unsaved.isEmpty()) return true;
+  // Cancel keeps every edit in its session, so the user can mend the folder and close again.
+  if (!AskCloseAnyway(this, unsaved)) return false;
+  fCloseAnswered = true;
+  return true;
 }
 
 bool TFormMain::eventFilter(QObject* watched, QEvent* event) {

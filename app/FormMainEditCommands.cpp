@@ -81,13 +81,14 @@ TSyncOutcome TFormMain::SyncEditsTo(const QStringList& targets, const TEditSnaps
   TSyncOutcome outcome;
   for (const QString& path : targets) {
     QString saveError;
-    if (!ApplyEditsTo(path, snapshot, QStringLiteral("develop.edit.sync"), {}, &saveError))
-      continue;
-    if (saveError.isEmpty()) {
+    // A photo no longer there changes nothing, yet counts as failed.
+    const bool changed =
+        ApplyEditsTo(path, snapshot, QStringLiteral("develop.edit.sync"), {}, &saveError);
+    if (!saveError.isEmpty()) {
+      if (outcome.Failed++ == 0) outcome.FirstError = saveError;
+    } else if (changed) {
       ++outcome.Written;
-      continue;
     }
-    if (outcome.Failed++ == 0) outcome.FirstError = saveError;
   }
   return outcome;
 }

@@ -1,5 +1,7 @@
 // The three functions through which every command changes the edits of a photo by its path,
 // whether or not it is the photo bound to the develop editors.
+#include <QFileInfo>
+
 #include "app/EditSessionCache.h"
 #include "app/FormMain.h"
 #include "engine/EditSession.h"
@@ -24,6 +26,12 @@ TEditSession* TFormMain::SessionFor(const QString& path) {
   return result;
 }
 
+bool TFormMain::PhotoThere(const QString& path) {
+  if (QFileInfo(path).isFile()) return true;
+  SetStatusArg(QStringLiteral("photo.gone"), QFileInfo(path).fileName());
+  return false;
+}
+
 bool TFormMain::ApplyEditsTo(const QString& path, const TEditSnapshot& snapshot,
                              const QString& labelKey, const QStringList& labelArgs,
                              QString* saveError) {
@@ -36,19 +44,18 @@ bool TFormMain::ApplyChangesTo(const QString& path, const TEditChanges& changes,
                                QString* saveError) {
   if (saveError) saveError->clear();
   TEditSession* session = SessionFor(path);
+  if (!PhotoThere(path)) {
+    // A change of a photo that went would live only in its session: none is made.
+    session->SetReadOnly(true);
+    if (saveError) *saveError = TrFmt(QStringLiteral("photo.gone"), {QFileInfo(path).fileName()});
+    return false;
+  }
   if (!session->Apply(labelKey, labelArgs, changes, QString())) return false;
   if (path == fEditPath) {
     EditsEdited();
     return true;
   }
-  try {
-    SaveDopEdit(path, session->State());
-    session->MarkSaved();
-  } catch (const std::exception& error) {
-    const QString message = ErrorMessage(error);
-    if (saveError) *saveError = message;
-    SetStatusArg(QStringLiteral("develop.saveFailed"), message);
-  }
+  SaveSessionEdits(path, *session, saveError);
   if (fStrip) fStrip->RefreshThumbnail(path);
   // Sessions made for other photos must never push the bound one out of the cache.
   if (!fEditPath.isEmpty()) fSessions->Find(fEditPath);

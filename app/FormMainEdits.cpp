@@ -12,6 +12,7 @@
 #include "core/KelvoError.h"
 #include "engine/EditSession.h"
 #include "library/Filmstrip.h"
+#include "library/LibraryInfo.h"
 #include "photo/DevelopedCache.h"
 #include "photo/PhotoCache.h"
 #include "photo/ShotWhiteBalance.h"
@@ -38,24 +39,69 @@ void TFormMain::FlushEdits() {
   if (fEditPath.isEmpty() || !fSessions) return;
   TEditSession* session = fSessions->Find(fEditPath);
   if (!session || !session->Modified() || session->ReadOnly()) return;
+  if (SaveSessionEdits(fEditPath, *session)) StoreDeveloped(fEditPath, false);
+}
+
+bool TFormMain::SaveSessionEdits(const QString& path, TEditSession& session, QString* reason) {
+  if (!PhotoThere(path)) {
+    // Its edits can be saved nowhere: the session takes no more, and the close names them.
+    session.SetReadOnly(true);
+    const QString text = TrFmt(QStringLiteral("photo.gone"), {QFileInfo(path).fileName()});
+    if (session.Modified()) fUnsavedEdits[path] = text;
+    if (reason) *reason = text;
+    return false;
+  }
   try {
-    SaveDopEdit(fEditPath, session->State());
-    session->MarkSaved();
-    StoreDeveloped(fEditPath, false);
-    fUnsavedEdits.remove(fEditPath);
+    SaveDopEdit(path, session.State());
+    session.MarkSaved();
+    fUnsavedEdits.remove(path);
+    return true;
   } catch (const std::exception& error) {
-    // The session stays modified, so the next flush tries again.
+    // The session stays modified, so the next save tries again.
     const QString message = ErrorMessage(error);
-    fUnsavedEdits[fEditPath] = TrFmt(QStringLiteral("develop.saveFailed"), {message});
+    fUnsavedEdits[path] = TrFmt(QStringLiteral("develop.saveFailed"), {message});
     SetStatusArg(QStringLiteral("develop.saveFailed"), message);
+    if (reason) *reason = message;
+    return false;
   }
 }
 
+QStringList TFormMain::RetryUnsavedWork() {
+  QStringList lines;
+  if (fInfo && !fMarksPath.isEmpty()) {
+    FlushMarks();
+    MarksEdited();
+    if (!fMarksReadOnly && !fInfo->CurrentMarks().Equals(fMarks))
+      lines << QFileInfo(fMarksPath).fileName() + QStringLiteral(": ") + fMarksFailure;
+  }
+  FlushEdits();
+  const QStringList paths = fUnsavedEdits.keys();
+  for (const QString& path : paths) {
+    // The cache never frees a session with unsaved edits.
+    TEditSession* session = fSessions ? fSessions->Find(path) : nullptr;
+    if (!session || !session->Modified()) {
+      fUnsavedEdits.remove(path);
+      continue;
+    }
+    // A session made read-only by a photo that went may find it back; a flushed one failed now.
+    const bool flushed = path == fEditPath && !session->ReadOnly();
+    if (!flushed && SaveSessionEdits(path, *session)) {
+      StoreDeveloped(path, false);
+      continue;
+    }
+    if (fUnsavedEdits.contains(path))
+      lines << QFileInfo(path).fileName() + QStringLiteral(": ") + fUnsavedEdits.value(path);
+  }
+  return lines;
+}
+
 void TFormMain::ReportUnsavedEdits() {
+  // The user was asked at the close and chose to let them go.
+  if (fCloseAnswered) return;
   for (auto it = fUnsavedEdits.cbegin(); it != fUnsavedEdits.cend(); ++it) {
     // The cache never frees a session with unsaved edits.
     const TEditSession* session = fSessions ? fSessions->Find(it.key()) : nullptr;
-    if (session && session->Modified() && !session->ReadOnly())
+    if (session && session->Modified())
       ShowShutdownMessage(QFileInfo(it.key()).fileName(), it.value());
   }
 }

@@ -49,19 +49,29 @@ void TFormMain::MarksEdited() {
   if (fMarksPath.isEmpty() || fMarksReadOnly) return;
   const TPhotoMarks marks = fInfo->CurrentMarks();
   if (marks.Equals(fMarks)) return;
+  if (!PhotoThere(fMarksPath)) {
+    // Marks of a photo that went can be written nowhere: the editors show what is stored and
+    // take no more.
+    fMarksReadOnly = true;
+    fInfo->ShowMarks(fMarks, false);
+    return;
+  }
   bool xmpWritten = true;
   try {
     SavePhotoMarks(fMarksPath, marks, xmpWritten);
   } catch (const std::exception& error) {
     const QString message = ErrorMessage(error);
-    // At shut-down the status line goes with the window: the notes would be lost without a word.
-    if (fDestroyed)
-      ShowShutdownMessage(QFileInfo(fMarksPath).fileName(),
-                          TrFmt(QStringLiteral("marks.saveFailed"), {message}));
-    else
+    fMarksFailure = TrFmt(QStringLiteral("marks.saveFailed"), {message});
+    // At shut-down the status line goes with the window: the notes would be lost without a word,
+    // unless the user already let them go at the close.
+    if (fDestroyed) {
+      if (!fCloseAnswered) ShowShutdownMessage(QFileInfo(fMarksPath).fileName(), fMarksFailure);
+    } else {
       SetStatusArg(QStringLiteral("marks.saveFailed"), message);
+    }
     return;
   }
+  fMarksFailure.clear();
   fMarks = marks;
   if (fStrip) fStrip->SetMarks(fMarksPath, marks);
   IndexMarks(fMarksPath, marks);
@@ -93,6 +103,13 @@ void TFormMain::StripMarkEdit(int index, TMarkField field, int value) {
       break;
   }
   marks.Normalize();
+  if (!PhotoThere(path)) {
+    if (shown) {
+      fMarksReadOnly = true;
+      fInfo->ShowMarks(fMarks, false);
+    }
+    return;
+  }
   bool xmpWritten = true;
   try {
     SavePhotoMarks(path, marks, xmpWritten);

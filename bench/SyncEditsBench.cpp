@@ -1,6 +1,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include "app/FormMain.h"
@@ -28,6 +29,9 @@ void BM_SyncEditsTo500Photos(benchmark::State& st) {
   for (int i = 0; i < PhotoCount; ++i) {
     const QString name = QStringLiteral("DSC_%1.NEF").arg(i, 4, 10, QChar('0'));
     targets << QDir(photos.path()).filePath(name);
+    // The sync writes only beside photos that are there.
+    QFile photo(targets.back());
+    if (!photo.open(QIODevice::WriteOnly)) st.SkipWithError("no photo file");
     plainPaths << QDir(plain.path()).filePath(name);
   }
   TAppSettings settings(QDir(home.path()).filePath(QStringLiteral("settings.json")));

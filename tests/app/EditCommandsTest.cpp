@@ -139,7 +139,7 @@ TEST_F(EditCommands, CopyAndPasteCarryTheChosenGroups) {
 // the next sync.
 TEST_F(EditCommands, SyncWritesEveryTargetAndCountsThem) {
   const QString a = WriteRaw("a.nef");
-  const QStringList others = {fPhotos.File("A.NEF"), fPhotos.File("b.nef"), fPhotos.File("c.nef")};
+  const QStringList others = {WriteRaw("A.NEF"), WriteRaw("b.nef"), WriteRaw("c.nef")};
   TPhotoMarks star;
   star.Rating = 1;
   SaveDopMarks(others[2], star, 0);
@@ -177,7 +177,7 @@ TEST_F(EditCommands, SyncOntoThirtyPhotosKeepsTwentySessions) {
   WriteEdits(a, {TEditChange::Number("g.contrast", 15)});
   QStringList paths = {a};
   for (int i = 0; i < 30; ++i)
-    paths << fPhotos.File(QStringLiteral("p%1.nef").arg(i, 2, 10, QChar('0')));
+    paths << WriteRaw(QStringLiteral("p%1.nef").arg(i, 2, 10, QChar('0')));
   TFormMain& window = MakeStripWindow(paths);
   Show(a);
   Answer(true);
@@ -193,8 +193,8 @@ TEST_F(EditCommands, SyncOntoThirtyPhotosKeepsTwentySessions) {
 // change unsaved. A paste that cannot be written keeps the failure on the line.
 TEST_F(EditCommands, FailedWritesAreNotReportedAsSuccess) {
   const QString a = WriteRaw("a.nef");
-  const QString b = fPhotos.File("b.nef");
-  const QString c = fPhotos.File("c.nef");
+  const QString b = WriteRaw("b.nef");
+  const QString c = WriteRaw("c.nef");
   WriteEdits(a, {TEditChange::Number("g.exposure", -1)});
   ASSERT_TRUE(QDir(fPhotos.Path()).mkdir("b.nef.dop"));
   TFormMain& window = MakeStripWindow({a, b, c});

@@ -13,12 +13,14 @@
 #include <QTest>
 
 #include "app/FormMain.h"
+#include "app/ShellDialogs.h"
 #include "controls/DevelopPanel.h"
 #include "controls/KelvoSlider.h"
 #include "core/Clock.h"
 #include "core/FileUtils.h"
 #include "core/Settings.h"
 #include "engine/EditSession.h"
+#include "engine/GeometrySettings.h"
 #include "library/Filmstrip.h"
 #include "library/FolderTreeBinder.h"
 #include "library/LibraryInfo.h"
@@ -86,6 +88,45 @@ void WheelAt(QWidget* widget, QPoint at, int notches) {
   QSpontaneKeyEvent::setSpontaneous(&event);
   QApplication::instance()->notify(window->windowHandle(), &event);
 }
+
+// Makes a folder unwritable; where permissions do not hold (the tests run as root), the folder
+// goes aside and a file takes its place. Restore puts it back as it was.
+class TBlockedFolder {
+ public:
+  explicit TBlockedFolder(const QString& folder)
+      : fPath(folder), fAside(folder + ".aside"), fPermissions(QFile::permissions(folder)) {
+    QFile::setPermissions(fPath, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    QFile probe(QDir(fPath).filePath("probe"));
+    if (!probe.open(QIODevice::WriteOnly)) return;
+    probe.close();
+    probe.remove();
+    QFile::setPermissions(fPath, fPermissions);
+    fMoved = QDir().rename(fPath, fAside) && WriteFile(fPath, "not a folder");
+  }
+  ~TBlockedFolder() { Restore(); }
+  TBlockedFolder(const TBlockedFolder&) = delete;
+  TBlockedFolder& operator=(const TBlockedFolder&) = delete;
+
+  bool Blocked() const { return fMoved || !QFileInfo(fPath).isWritable(); }
+  void Restore() {
+    if (fMoved) {
+      QFile::remove(fPath);
+      QDir().rename(fAside, fPath);
+      fMoved = false;
+    }
+    QFile::setPermissions(fPath, fPermissions);
+  }
+
+ private:
+  static bool WriteFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+  }
+
+  QString fPath, fAside;
+  QFileDevice::Permissions fPermissions;
+  bool fMoved = false;
+};
 
 void Type(QLineEdit* box, const QString& text) {
   box->selectAll();
@@ -195,4 +236,104 @@ TEST_F(IntentEndToEnd, TheWheelChangesNoListItOnlyPassesOver) {
     EXPECT_EQ(status->currentIndex(), 1);
     EXPECT_TRUE(QFile::exists(DopFileFor(Photo(1))));
   });
+}
+
+// A folder removed on disk is not made again by a star click, and a photo deleted while shown in
+// Develop gets no .dop: the status line says it is gone and its session takes no more edits.
+TEST_F(IntentEndToEnd, NothingIsWrittenBesideAPhotoThatWent) {
+  TManualClock clock;
+  QStringList asked;
+  CloseQuestionHook = [&asked](const QStringList& lines) {
+    asked << lines;
+    return true;
+  };
+  Run([&](TFormMain& window) {
+    Open(window, amLibrary);
+    TFilmstrip& strip = *window.Strip();
+    ASSERT_TRUE(ProcessEventsUntil([&] {
+      TPhotoMarks marks;
+      return window.PhotoPath() == Photo(1) && strip.MarksAt(1, marks);
+    }));
+    const QString aside = fPhotos.Path() + ".aside";
+    ASSERT_TRUE(QDir().rename(fPhotos.Path(), aside));
+    QTest::mouseClick(&strip, Qt::LeftButton, {}, strip.StarCentre(1, 3).toPoint());
+    EXPECT_FALSE(QFileInfo::exists(fPhotos.Path()));
+    EXPECT_EQ(window.StatusText(),
+              "“DSC_2.nef” is no longer on the disk: nothing was saved for it");
+    // The shown photo's marks: the editors go read-only.
+    window.Info()->StatusBox()->setCurrentIndex(2);
+    window.FlushMarks();
+    EXPECT_FALSE(QFileInfo::exists(fPhotos.Path()));
+    EXPECT_FALSE(window.Info()->StatusBox()->isEnabled());
+    EXPECT_EQ(window.Info()->StatusBox()->currentIndex(), 0);
+    ASSERT_TRUE(QDir().rename(aside, fPhotos.Path()));
+
+    window.ModeButton(amDevelop)->click();
+    ASSERT_TRUE(Shown(window, 0));
+    ASSERT_TRUE(QFile::remove(Photo(1)));
+    QLineEdit* box = window.DevelopPanel()->findChild<TKelvoSlider*>("exposure")->Edit();
+    box->setFocus();
+    Type(box, "1");
+    QTest::keyClick(box, Qt::Key_Return);
+    clock.Advance(1000);
+    EXPECT_FALSE(QFile::exists(DopFileFor(Photo(1))));
+    EXPECT_EQ(window.StatusText(),
+              "“DSC_1.nef” is no longer on the disk: nothing was saved for it");
+    TEditSession* session = window.BoundSession();
+    EXPECT_TRUE(session->ReadOnly());
+    Type(box, "2");
+    QTest::keyClick(box, Qt::Key_Return);
+    EXPECT_EQ(session->State()->Num("g.exposure", 0), 1);
+    window.PhotoRotate(Photo(1), true);
+    clock.Advance(1000);
+    EXPECT_FALSE(QFile::exists(DopFileFor(Photo(1))));
+    EXPECT_EQ(QDir(fPhotos.Path()).entryList(QDir::Files), QStringList({"DSC_2.nef"}));
+  });
+  CloseQuestionHook = nullptr;
+  // The edit made before the save found the photo gone is named at the close.
+  ASSERT_EQ(asked.size(), 1);
+  EXPECT_EQ(asked[0], "DSC_1.nef: “DSC_1.nef” is no longer on the disk: nothing was saved for it");
+}
+
+// Edits that cannot be written at the close are named in the close question: Cancel keeps the
+// window open with the edits, and once the folder is mended the next close saves them.
+TEST_F(IntentEndToEnd, ClosingWithUnsavedWorkCanBeCancelled) {
+  TManualClock clock;
+  QStringList asked;
+  CloseQuestionHook = [&asked](const QStringList& lines) {
+    asked << lines.join(u'|');
+    return false;
+  };
+  Run([&](TFormMain& window) {
+    Open(window, amDevelop);
+    ASSERT_TRUE(Shown(window, 0));
+    // The second photo's turn is not written: a folder sits where its .dop would go.
+    ASSERT_TRUE(QDir(fPhotos.Path()).mkdir("DSC_2.nef.dop"));
+    window.PhotoRotate(Photo(2), true);
+    EXPECT_TRUE(window.StatusText().startsWith("The edits could not be saved: "))
+        << window.StatusText().toStdString();
+    QLineEdit* box = window.DevelopPanel()->findChild<TKelvoSlider*>("exposure")->Edit();
+    box->setFocus();
+    Type(box, "0.7");
+    QTest::keyClick(box, Qt::Key_Return);
+    TBlockedFolder blocked(fPhotos.Path());
+    ASSERT_TRUE(blocked.Blocked());
+    clock.Advance(1000);
+
+    EXPECT_FALSE(window.close());
+    EXPECT_TRUE(window.isVisible());
+    ASSERT_EQ(asked.size(), 1);
+    const QStringList lines = asked[0].split(u'|');
+    ASSERT_EQ(lines.size(), 2) << asked[0].toStdString();
+    EXPECT_TRUE(lines[0].startsWith("DSC_1.nef: ")) << lines[0].toStdString();
+    EXPECT_TRUE(lines[1].startsWith("DSC_2.nef: ")) << lines[1].toStdString();
+    EXPECT_EQ(window.BoundSession()->State()->Num("g.exposure", 0), 0.7);
+
+    blocked.Restore();
+    ASSERT_TRUE(QDir(fPhotos.Path()).rmdir("DSC_2.nef.dop"));
+  });
+  CloseQuestionHook = nullptr;
+  EXPECT_EQ(asked.size(), 1);
+  EXPECT_EQ(Saved(Photo(1))->Num("g.exposure", 0), 0.7);
+  EXPECT_EQ(GeometrySettingsFromState(Saved(Photo(2)), {}).Rot90, 1);
 }

@@ -17,7 +17,7 @@
 namespace {
 
 const char* const LangCodes[] = {"en", "it", "fr", "es", "de"};
-constexpr int KeyCount = 671;
+constexpr int KeyCount = 675;
 
 QByteArray ReadResource(const char* code) {
   QFile file(QStringLiteral(":/lang/Lang_%1.json").arg(QLatin1String(code)));
