@@ -98,24 +98,25 @@ struct TGpuCompCfg {
 };
 
 // The constants with which the shader maps an output pixel back to native source pixels exactly
-// as the geometry does; a pixel landing more than half a pixel outside the source shows the
-// background.
+// as the geometry does, in double as it does; a pixel landing more than half a pixel outside the
+// source shows the background.
 struct TGpuGeometryCfg {
   int32_t Rot90 = 0;  // quarter turns 0..3
   int32_t FlipH = 0;  // 1: mirrored
   int32_t FlipV = 0;
-  float SW = 0;  // source size
-  float SH = 0;
-  float OW = 0;  // canvas size after the quarter turns
-  float OH = 0;
-  float Cos = 0;  // of the straightening angle
-  float Sin = 0;
-  float A = 0;  // vertical and horizontal perspective
-  float B = 0;
-  float HW = 0;  // half the canvas size
-  float HH = 0;
-  float CropL = 0;  // top-left corner of the crop on the canvas
-  float CropT = 0;
+  int32_t Pad = 0;
+  double SW = 0;  // source size
+  double SH = 0;
+  double OW = 0;  // canvas size after the quarter turns
+  double OH = 0;
+  double Cos = 0;  // of the straightening angle
+  double Sin = 0;
+  double A = 0;  // vertical and horizontal perspective
+  double B = 0;
+  double HW = 0;  // half the canvas size
+  double HH = 0;
+  double CropL = 0;  // top-left corner of the crop on the canvas
+  double CropT = 0;
   int32_t OutW = 0;  // output picture size
   int32_t OutH = 0;
 };
@@ -149,17 +150,18 @@ static_assert(std::tuple_size_v<TMixerGpuBlock> == GpuMixerFloats &&
 static_assert(std::tuple_size_v<TGradeGpuBlock> == GpuGradeFloats &&
               sizeof(TGradeGpuBlock) == GpuGradeFloats * sizeof(float));
 
-// Fifteen words the renderer copies into its constant block in this order, then the output size.
-static_assert(std::is_standard_layout_v<TGpuGeometryCfg> && sizeof(TGpuGeometryCfg) == 68);
+// Three words and twelve doubles the renderer copies into its constant block in this order, then
+// the output size.
+static_assert(std::is_standard_layout_v<TGpuGeometryCfg> && sizeof(TGpuGeometryCfg) == 120);
 static_assert(offsetof(TGpuGeometryCfg, Rot90) == 0 && offsetof(TGpuGeometryCfg, FlipH) == 4 &&
-              offsetof(TGpuGeometryCfg, FlipV) == 8 && offsetof(TGpuGeometryCfg, SW) == 12 &&
-              offsetof(TGpuGeometryCfg, SH) == 16 && offsetof(TGpuGeometryCfg, OW) == 20 &&
-              offsetof(TGpuGeometryCfg, OH) == 24 && offsetof(TGpuGeometryCfg, Cos) == 28 &&
-              offsetof(TGpuGeometryCfg, Sin) == 32 && offsetof(TGpuGeometryCfg, A) == 36 &&
-              offsetof(TGpuGeometryCfg, B) == 40 && offsetof(TGpuGeometryCfg, HW) == 44 &&
-              offsetof(TGpuGeometryCfg, HH) == 48 && offsetof(TGpuGeometryCfg, CropL) == 52 &&
-              offsetof(TGpuGeometryCfg, CropT) == 56 && offsetof(TGpuGeometryCfg, OutW) == 60 &&
-              offsetof(TGpuGeometryCfg, OutH) == 64);
+              offsetof(TGpuGeometryCfg, FlipV) == 8 && offsetof(TGpuGeometryCfg, Pad) == 12 &&
+              offsetof(TGpuGeometryCfg, SW) == 16 && offsetof(TGpuGeometryCfg, SH) == 24 &&
+              offsetof(TGpuGeometryCfg, OW) == 32 && offsetof(TGpuGeometryCfg, OH) == 40 &&
+              offsetof(TGpuGeometryCfg, Cos) == 48 && offsetof(TGpuGeometryCfg, Sin) == 56 &&
+              offsetof(TGpuGeometryCfg, A) == 64 && offsetof(TGpuGeometryCfg, B) == 72 &&
+              offsetof(TGpuGeometryCfg, HW) == 80 && offsetof(TGpuGeometryCfg, HH) == 88 &&
+              offsetof(TGpuGeometryCfg, CropL) == 96 && offsetof(TGpuGeometryCfg, CropT) == 104 &&
+              offsetof(TGpuGeometryCfg, OutW) == 112 && offsetof(TGpuGeometryCfg, OutH) == 116);
 
 // Why a frame was drawn on the processor (the values are fixed: 0..9). The engine itself sets only
 // grTooMuch and grError; the others belong to the renderer or are never set.

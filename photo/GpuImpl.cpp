@@ -518,16 +518,15 @@ bool TGpuImpl::Frame(const ILinearImage& source, double zoom, double originX, do
   cb.DestH = destH;
   cb.LevelW = source->Width();
   cb.LevelH = source->Height();
-  cb.Zoom = float(zoom);
-  cb.OriginX = float(originX);
-  cb.OriginY = float(originY);
-  const double scaleX = double(source->Width()) / source->NativeWidth();
-  cb.ScaleX = float(scaleX);
-  cb.ScaleY = float(double(source->Height()) / source->NativeHeight());
+  cb.Zoom = zoom;
+  cb.OriginX = originX;
+  cb.OriginY = originY;
+  cb.ScaleX = double(source->Width()) / source->NativeWidth();
+  cb.ScaleY = double(source->Height()) / source->NativeHeight();
   PictureRange(originX, outW, zoom, destW, cb.ColStart, cb.ColEnd);
   PictureRange(originY, outH, zoom, destH, cb.RowStart, cb.RowEnd);
   // Decided in double, exactly as the processor decides.
-  cb.Nearest = zoom / scaleX >= double(NearestFromRatioGpu) ? 1 : 0;
+  cb.Nearest = zoom / cb.ScaleX >= double(NearestFromRatioGpu) ? 1 : 0;
   cb.HasLook = look ? 1 : 0;
   cb.GlobalLook = fDesc.GlobalLook;
   cb.Back[0] = float((back >> 16) & 0xFF) / 255;
@@ -547,9 +546,12 @@ bool TGpuImpl::Frame(const ILinearImage& source, double zoom, double originX, do
   cb.RedEyeCount = fDesc.RedEyeCount;
   if (geometry) {
     cb.GeoOn = 1;
-    static_assert(offsetof(TViewCB, GeoCropT) - offsetof(TViewCB, GeoRot) ==
-                  offsetof(TGpuGeometryCfg, CropT) - offsetof(TGpuGeometryCfg, Rot90));
-    std::memcpy(&cb.GeoRot, &geo.Rot90, offsetof(TGpuGeometryCfg, OutW));
+    static_assert(offsetof(TViewCB, GeoFlipV) - offsetof(TViewCB, GeoRot) ==
+                      offsetof(TGpuGeometryCfg, FlipV) - offsetof(TGpuGeometryCfg, Rot90) &&
+                  offsetof(TViewCB, GeoCropT) - offsetof(TViewCB, GeoSW) ==
+                      offsetof(TGpuGeometryCfg, CropT) - offsetof(TGpuGeometryCfg, SW));
+    std::memcpy(&cb.GeoRot, &geo.Rot90, offsetof(TGpuGeometryCfg, Pad));
+    std::memcpy(&cb.GeoSW, &geo.SW, offsetof(TGpuGeometryCfg, OutW) - offsetof(TGpuGeometryCfg, SW));
   }
 
   // In this order; the first failure ends the frame.

@@ -19,12 +19,12 @@ const char* const GpuShaderSource = R"(#version 430 core
 
 layout(std140, binding = 0) uniform View {
   int DestW, DestH, ColStart, ColEnd, RowStart, RowEnd, LevelW, LevelH;
-  float Zoom, OriginX, OriginY, ScaleX, ScaleY;
-  int Nearest, HasLook, GlobalLook;
+  double Zoom, OriginX, OriginY, ScaleX, ScaleY;
+  int Nearest, HasLook, GlobalLook, Pad3, Pad4, Pad5;
   vec4 Back, M0, M1, M2;
   int MaskCount, NeedsLum, Pad0, Pad1;
   int GeoOn, GeoRot, GeoFlipH, GeoFlipV;
-  float GeoSW, GeoSH, GeoOW, GeoOH, GeoCos, GeoSin, GeoA, GeoB, GeoHW, GeoHH, GeoCropL, GeoCropT;
+  double GeoSW, GeoSH, GeoOW, GeoOH, GeoCos, GeoSin, GeoA, GeoB, GeoHW, GeoHH, GeoCropL, GeoCropT;
   vec4 IM0, IM1, IM2;
   int RedEyeOffset, RedEyeCount, NeedsColor, Pad2;
 };
@@ -179,7 +179,7 @@ vec3 Grain(int o, vec3 c, float x, float y) {
   float amp = Luts[o], cell = Luts[o + 1];
   float y0 = Lum(c);
   if (!(y0 > 1e-5) || !(amp > 0.0)) return c;
-  float scale = min(cell * Zoom, 1.0);
+  float scale = min(cell * float(Zoom), 1.0);
   if (!(scale > 0.0)) scale = 0.0;
   vec2 q = vec2(x, y) / cell;
   // Cell indices must fit 32 bits; farther positions get no grain.
@@ -334,14 +334,15 @@ vec3 ProcessAt(float x, float y, vec3 c) {
 }
 
 // The processor's level taps along one axis: first index, second index, second weight in 1/256.
-ivec3 Tap(float s, int size) {
+ivec3 Tap(double s, int size) {
+  double last = double(size - 1);
 #if KELVO_NEAREST
-  int i = int(clamp(floor(s), 0.0, float(size - 1)));
+  int i = int(clamp(floor(s), 0.0LF, last));
   return ivec3(i, i, 0);
 #else
-  float t = s - 0.5, f = floor(t);
-  return ivec3(int(clamp(f, 0.0, float(size - 1))), int(clamp(f + 1.0, 0.0, float(size - 1))),
-               int(clamp(roundEven((t - f) * 256.0), 0.0, 256.0)));
+  precise double t = s - 0.5LF, f = floor(t), w = roundEven((t - f) * 256.0LF);
+  return ivec3(int(clamp(f, 0.0LF, last)), int(clamp(f + 1.0LF, 0.0LF, last)),
+               int(clamp(w, 0.0LF, 256.0LF)));
 #endif
 }
 
@@ -352,20 +353,22 @@ void main() {
     Color = Back;
     return;
   }
-  float nx = (float(X) + 0.5 - OriginX) / Zoom, ny = (float(Y) + 0.5 - OriginY) / Zoom;
+  // Positions in double, each step as the processor takes it and never fused with the next (the
+  // LF literals are doubles, where a plain 1e-6 would be a float's).
+  precise double nx = (double(X) + 0.5LF - OriginX) / Zoom, ny = (double(Y) + 0.5LF - OriginY) / Zoom;
 #if KELVO_GEOMETRY
   if (GeoOn != 0) {
-    float un = (GeoCropL + nx - GeoHW) / GeoHW, vn = (GeoCropT + ny - GeoHH) / GeoHH;
-    float w = 1.0 - GeoB * un - GeoA * vn;
-    if (abs(w) < 1e-6) w = 1e-6;
-    float px = un / w * GeoHW, py = vn / w * GeoHH;
-    float ox = px * GeoCos + py * GeoSin + GeoHW, oy = -px * GeoSin + py * GeoCos + GeoHH;
+    precise double un = (nx + GeoCropL - GeoHW) / GeoHW, vn = (ny + GeoCropT - GeoHH) / GeoHH;
+    precise double w = 1.0LF - GeoB * un - GeoA * vn;
+    if (abs(w) < 1e-6LF) w = 1e-6LF;
+    precise double px = un / w * GeoHW, py = vn / w * GeoHH;
+    precise double ox = px * GeoCos + py * GeoSin + GeoHW, oy = -px * GeoSin + py * GeoCos + GeoHH;
     if (GeoFlipH != 0) ox = GeoOW - ox;
     if (GeoFlipV != 0) oy = GeoOH - oy;
-    vec2 g = GeoRot == 1 ? vec2(oy, GeoSH - ox) :
-             GeoRot == 2 ? vec2(GeoSW - ox, GeoSH - oy) :
-             GeoRot == 3 ? vec2(GeoSW - oy, ox) : vec2(ox, oy);
-    if (!(g.x >= -0.5 && g.y >= -0.5 && g.x <= GeoSW + 0.5 && g.y <= GeoSH + 0.5)) {
+    precise dvec2 g = GeoRot == 1 ? dvec2(oy, GeoSH - ox) :
+                      GeoRot == 2 ? dvec2(GeoSW - ox, GeoSH - oy) :
+                      GeoRot == 3 ? dvec2(GeoSW - oy, ox) : dvec2(ox, oy);
+    if (!(g.x >= -0.5LF && g.y >= -0.5LF && g.x <= GeoSW + 0.5LF && g.y <= GeoSH + 0.5LF)) {
       Color = Back;
       return;
     }
@@ -373,7 +376,8 @@ void main() {
     ny = g.y;
   }
 #endif
-  ivec3 tx = Tap(nx * ScaleX, LevelW), ty = Tap(ny * ScaleY, LevelH);
+  precise double sx = nx * ScaleX, sy = ny * ScaleY;
+  ivec3 tx = Tap(sx, LevelW), ty = Tap(sy, LevelH);
   uint wx = uint(tx.z), wy = uint(ty.z);
   uvec3 p00 = texelFetch(Src, ivec2(tx.x, ty.x), 0).rgb, p01 = texelFetch(Src, ivec2(tx.y, ty.x), 0).rgb;
   uvec3 p10 = texelFetch(Src, ivec2(tx.x, ty.y), 0).rgb, p11 = texelFetch(Src, ivec2(tx.y, ty.y), 0).rgb;
@@ -381,7 +385,7 @@ void main() {
   uvec3 bottom = (p10 * (256u - wx) + p11 * wx) / 256u;
   vec3 c = vec3((top * (256u - wy) + bottom * wy) / 256u) * (1.0 / 65535.0);
 #if KELVO_LOOK
-  if (HasLook != 0) c = ProcessAt(nx, ny, c);
+  if (HasLook != 0) c = ProcessAt(float(nx), float(ny), c);
 #endif
   vec3 d = vec3(dot(M0.xyz, c), dot(M1.xyz, c), dot(M2.xyz, c));
   d = mix(vec3(0.0), min(d, vec3(1.0)), greaterThan(d, vec3(0.0)));  // NaN gives 0

@@ -26,14 +26,20 @@ struct TViewCB {
   int32_t RowEnd = 0;
   int32_t LevelW = 0;  // source level size
   int32_t LevelH = 0;
-  float Zoom = 0;  // destination pixels per native pixel
-  float OriginX = 0;
-  float OriginY = 0;
-  float ScaleX = 0;  // level size / native size
-  float ScaleY = 0;
+  // Double, as the processor maps pixel centres to level positions: in single floats a position
+  // a hundred-thousandth below a texel edge rounds onto it at 6000 pixels, and the whole column
+  // takes the next texel.
+  double Zoom = 0;  // destination pixels per native pixel
+  double OriginX = 0;
+  double OriginY = 0;
+  double ScaleX = 0;  // level size / native size
+  double ScaleY = 0;
   int32_t Nearest = 0;
   int32_t HasLook = 0;
   int32_t GlobalLook = 0;
+  int32_t Pad3 = 0;
+  int32_t Pad4 = 0;
+  int32_t Pad5 = 0;
   float Back[4] = {};  // background red, green, blue in 0..1, and 1
   float M0[4] = {};    // working space to linear sRGB, row by row
   float M1[4] = {};
@@ -42,22 +48,22 @@ struct TViewCB {
   int32_t NeedsLum = 0;
   int32_t Pad0 = 0;
   int32_t Pad1 = 0;
-  int32_t GeoOn = 0;  // then the first fifteen words of TGpuGeometryCfg
+  int32_t GeoOn = 0;  // then the fields of TGpuGeometryCfg up to CropT, its padding left out
   int32_t GeoRot = 0;
   int32_t GeoFlipH = 0;
   int32_t GeoFlipV = 0;
-  float GeoSW = 0;
-  float GeoSH = 0;
-  float GeoOW = 0;
-  float GeoOH = 0;
-  float GeoCos = 0;
-  float GeoSin = 0;
-  float GeoA = 0;
-  float GeoB = 0;
-  float GeoHW = 0;
-  float GeoHH = 0;
-  float GeoCropL = 0;
-  float GeoCropT = 0;
+  double GeoSW = 0;
+  double GeoSH = 0;
+  double GeoOW = 0;
+  double GeoOH = 0;
+  double GeoCos = 0;
+  double GeoSin = 0;
+  double GeoA = 0;
+  double GeoB = 0;
+  double GeoHW = 0;
+  double GeoHH = 0;
+  double GeoCropL = 0;
+  double GeoCropT = 0;
   float IM0[4] = {};  // linear sRGB to working space
   float IM1[4] = {};
   float IM2[4] = {};
@@ -66,8 +72,10 @@ struct TViewCB {
   int32_t NeedsColor = 0;
   int32_t Pad2 = 0;
 };
-static_assert(std::is_standard_layout_v<TViewCB> && sizeof(TViewCB) == 272);
-static_assert(offsetof(TViewCB, Zoom) == 32 && offsetof(TViewCB, Back) == 64 &&
-              offsetof(TViewCB, MaskCount) == 128 && offsetof(TViewCB, GeoOn) == 144 &&
-              offsetof(TViewCB, GeoCropT) == 204 && offsetof(TViewCB, IM0) == 208 &&
-              offsetof(TViewCB, RedEyeOffset) == 256 && offsetof(TViewCB, Pad2) == 268);
+static_assert(std::is_standard_layout_v<TViewCB> && sizeof(TViewCB) == 352);
+static_assert(offsetof(TViewCB, Zoom) == 32 && offsetof(TViewCB, ScaleY) == 64 &&
+              offsetof(TViewCB, Nearest) == 72 && offsetof(TViewCB, Pad5) == 92 &&
+              offsetof(TViewCB, Back) == 96 && offsetof(TViewCB, MaskCount) == 160 &&
+              offsetof(TViewCB, GeoOn) == 176 && offsetof(TViewCB, GeoSW) == 192 &&
+              offsetof(TViewCB, GeoCropT) == 280 && offsetof(TViewCB, IM0) == 288 &&
+              offsetof(TViewCB, RedEyeOffset) == 336 && offsetof(TViewCB, Pad2) == 348);

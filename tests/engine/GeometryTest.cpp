@@ -184,13 +184,13 @@ TEST(Geometry, OutputSizeRoundsHalvesToEven) {
   EXPECT_THROW(TGeometry(chain, Rect(0, 0, 1e12, 1)), EKelvoError);
 }
 
-// The output-to-source map as the GPU renderer runs it, in single floats from the description.
-void GpuOutputToSource(const TGpuGeometryCfg& c, float x, float y, float& sx, float& sy) {
-  const float u = (x + c.CropL - c.HW) / c.HW, v = (y + c.CropT - c.HH) / c.HH;
-  float d = 1 - c.B * u - c.A * v;
-  if (std::abs(d) < 1e-6f) d = 1e-6f;
-  const float a = u / d * c.HW, b = v / d * c.HH;
-  float ox = a * c.Cos + b * c.Sin + c.HW, oy = -a * c.Sin + b * c.Cos + c.HH;
+// The output-to-source map as the GPU renderer runs it, from the description.
+void GpuOutputToSource(const TGpuGeometryCfg& c, double x, double y, double& sx, double& sy) {
+  const double u = (x + c.CropL - c.HW) / c.HW, v = (y + c.CropT - c.HH) / c.HH;
+  double d = 1 - c.B * u - c.A * v;
+  if (std::abs(d) < 1e-6) d = 1e-6;
+  const double a = u / d * c.HW, b = v / d * c.HH;
+  double ox = a * c.Cos + b * c.Sin + c.HW, oy = -a * c.Sin + b * c.Cos + c.HH;
   if (c.FlipH) ox = c.OW - ox;
   if (c.FlipV) oy = c.OH - oy;
   switch (c.Rot90) {
@@ -221,12 +221,12 @@ TEST(Geometry, GpuDescriptionMapsLikeTheProcessor) {
     EXPECT_EQ(cfg.FlipV, rot % 2);
     for (int y = 0; y < g->OutputHeight(); y += 397)
       for (int x = 0; x < g->OutputWidth(); x += 401) {
-        double sx, sy;
-        float gx, gy;
+        double sx, sy, gx, gy;
         g->OutputToSource(x + 0.5, y + 0.5, sx, sy);
-        GpuOutputToSource(cfg, x + 0.5f, y + 0.5f, gx, gy);
-        ASSERT_NEAR(gx, sx, 0.02) << rot << " " << x << "," << y;  // well within a pixel
-        ASSERT_NEAR(gy, sy, 0.02);
+        GpuOutputToSource(cfg, x + 0.5, y + 0.5, gx, gy);
+        // To the last bit: a position a hair off a texel edge takes the other texel.
+        ASSERT_EQ(gx, sx) << rot << " " << x << "," << y;
+        ASSERT_EQ(gy, sy);
       }
   }
 }

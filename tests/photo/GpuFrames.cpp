@@ -1,5 +1,6 @@
 #include "tests/photo/GpuFrames.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -7,6 +8,7 @@
 #include "engine/MaskedLook.h"
 #include "engine/Masks.h"
 #include "engine/MasksJson.h"
+#include "engine/ParallelRows.h"
 #include "engine/RedEye.h"
 #include "photo/ViewRender.h"
 
@@ -52,6 +54,161 @@ IGeometry Geo(const TGeometrySettings& settings, bool wholeCanvas = false) {
   return CreateGeometry(NativeW, NativeH, settings, wholeCanvas);
 }
 
+// One look of each stage, and one of them all.
+struct TStageLooks {
+  TLookSettings Gains, Tone, Color, Luma, Channels, Mixer, Grade, Grain, All;
+};
+
+TStageLooks StageLooks() {
+  TStageLooks s;
+  s.Gains.KelvinGain = {1.3, 0.9, 0.75};
+  s.Tone.Contrast = 35;
+  s.Tone.Highlights = -40;
+  s.Tone.Shadows = 30;
+  s.Tone.Whites = 10;
+  s.Tone.Blacks = -15;
+  s.Tone.Exposure = 0.4;
+  s.Color.Saturation = 35;
+  s.Color.Vibrance = -25;
+  s.Luma.Curves[ccLuma] = {Pt(0, 0.05), Pt(0.4, 0.5), Pt(1, 0.95)};
+  s.Channels.Curves[ccRed] = {Pt(0, 0), Pt(0.5, 0.6), Pt(1, 1)};
+  s.Channels.Curves[ccBlue] = {Pt(0, 0.1), Pt(0.5, 0.45), Pt(1, 0.9)};
+  s.Channels.Curves[ccRgb] = {Pt(0, 0), Pt(0.3, 0.25), Pt(1, 1)};
+  for (int b = 0; b < MixerBandCount; ++b) {
+    s.Mixer.Mixer.Hue[size_t(b)] = 30 - 9 * b;
+    s.Mixer.Mixer.Sat[size_t(b)] = -40 + 11 * b;
+    s.Mixer.Mixer.Lum[size_t(b)] = 25 - 7 * b;
+  }
+  s.Grade.Grade.Wheels[0] = {200, 40, -20};
+  s.Grade.Grade.Wheels[1] = {30, 25, 10};
+  s.Grade.Grade.Wheels[2] = {60, 30, 15};
+  s.Grade.Grade.Wheels[3] = {300, 10, 5};
+  s.Grade.Grade.Blend = 70;
+  s.Grade.Grade.Balance = -20;
+  s.Grain.GrainAmount = 60;
+  s.Grain.GrainSize = 70;  // cells of 3.1 native pixels
+  s.All = s.Tone;
+  s.All.KelvinGain = s.Gains.KelvinGain;
+  s.All.Saturation = s.Color.Saturation;
+  s.All.Vibrance = s.Color.Vibrance;
+  s.All.Curves = s.Channels.Curves;
+  s.All.Curves[ccLuma] = s.Luma.Curves[ccLuma];
+  s.All.Mixer = s.Mixer.Mixer;
+  s.All.Grade = s.Grade.Grade;
+  s.All.GrainAmount = 30;
+  return s;
+}
+
+// The large pictures: the photo size of a 24-megapixel camera, as the viewer shows it.
+constexpr int LargeW = 6000, LargeH = 4000;
+
+// A well-mixed 32-bit hash of a sample's place, for noise that is the same on every run.
+quint32 SampleHash(int x, int y, int c) {
+  quint32 h = quint32(x) * 0x9E3779B1u ^ quint32(y) * 0x85EBCA77u ^ quint32(c) * 0xC2B2AE3Du;
+  h ^= h >> 15;
+  h *= 0x2C1B3C6Du;
+  h ^= h >> 12;
+  h *= 0x297A2D39u;
+  h ^= h >> 15;
+  return h;
+}
+
+// Uniform in 0..1.
+double SampleUniform(int x, int y, int c, int draw) {
+  return double(SampleHash(x, y, c * 8 + draw) >> 8) / 16777216.0;
+}
+
+// A large picture whose samples value(x, y, c) gives in 0..1.
+template <typename F>
+ILinearImage LargePicture(F value) {
+  auto image = TLinearImage::Create(LargeW, LargeH, LargeW, LargeH);
+  quint16* p = image->Pixels();
+  ParallelForRows(LargeH, [&](int first, int end) {
+    for (int y = first; y < end; ++y)
+      for (int x = 0; x < LargeW; ++x)
+        for (int c = 0; c < 3; ++c)
+          p[(size_t(y) * LargeW + size_t(x)) * 3 + size_t(c)] =
+              quint16(std::lround(std::clamp(value(x, y, c), 0.0, 1.0) * 65535));
+  });
+  return image;
+}
+
+// Smooth colours with noise of a standard deviation of 1 % of the range on every sample, as a
+// sensor leaves it. Made once: the frames share it.
+const ILinearImage& SensorNoisePicture() {
+  static const ILinearImage picture = LargePicture([](int x, int y, int c) {
+    const double u = double(x) / LargeW, v = double(y) / LargeH;
+    const double base = c == 0   ? 0.1 + 0.6 * u * (1 - 0.5 * v)
+                        : c == 1 ? 0.08 + 0.4 * v + 0.1 * std::sin(u * 9)
+                                 : 0.05 + 0.35 * (1 - u) * v;
+    double sum = 0;  // nearly normal, of variance 1 / 3
+    for (int k = 0; k < 4; ++k)
+      sum += SampleUniform(x, y, c, k);
+    return base + (sum - 2) * std::sqrt(3.0) * 0.01;
+  });
+  return picture;
+}
+
+// Every sample drawn at random: neighbours differ by as much as a picture can.
+const ILinearImage& RandomTexturePicture() {
+  static const ILinearImage picture =
+      LargePicture([](int x, int y, int c) { return 0.02 + 0.88 * SampleUniform(x, y, c, 0); });
+  return picture;
+}
+
+// The zooms of the large frames: fitted into the view, fitted in a smaller window, and three
+// magnifications, the last two sampled nearest.
+constexpr double LargeZooms[] = {0.137, 0.39, 1.7, 4.2, 8};
+constexpr int LargeFrameW = 800, LargeFrameH = 560;
+
+// A frame whose view centre shows the output point at 0.477 of its width and height, a point no
+// whole texel away from any pixel centre.
+TGpuFrame LargeFrame(const QString& name, const ILinearImage& source, double zoom,
+                     IDevelopLook look, IGeometry geometry) {
+  const double w = geometry ? geometry->OutputWidth() : source->NativeWidth();
+  const double h = geometry ? geometry->OutputHeight() : source->NativeHeight();
+  return {name,
+          source,
+          zoom,
+          LargeFrameW / 2.0 + 0.37 - 0.477 * w * zoom,
+          LargeFrameH / 2.0 + 0.61 - 0.477 * h * zoom,
+          LargeFrameW,
+          LargeFrameH,
+          std::move(look),
+          std::move(geometry),
+          std::nullopt};
+}
+
+struct TLargePicture {
+  const char* Name;
+  const ILinearImage& Source;
+};
+
+std::vector<TLargePicture> LargePictures() {
+  return {{"sensor noise", SensorNoisePicture()}, {"random texture", RandomTexturePicture()}};
+}
+
+// A straightened photo, cropped to what the angle leaves.
+IGeometry LargeAngle() {
+  TGeometrySettings angle;
+  angle.Angle = -3.7;
+  return CreateGeometry(LargeW, LargeH, angle, false);
+}
+
+// Every detail filter at half of its range.
+TDetailSettings HalfDetail() {
+  TDetailSettings half = DefaultDetailSettings();
+  half.SharpAmount = 75;
+  half.SharpRadius = 1.75;
+  half.SharpMasking = 50;
+  half.NoiseLum = 50;
+  half.NoiseColor = 50;
+  half.Texture = 50;
+  half.Clarity = 50;
+  half.Dehaze = 50;
+  return half;
+}
+
 QString Hex(const quint8* bgra) {
   return QStringLiteral("#%1%2%3")
       .arg(bgra[2], 2, 16, QLatin1Char('0'))
@@ -80,61 +237,19 @@ std::vector<TGpuFrame> GpuFrameTable() {
   add("half-size level zoomed out", half, 0.45, 5.5, 3.3);
   add("picture inside the background", full, 0.3, 40.5, 30.5);
   // Each look stage alone, then all.
-  TLookSettings gains;
-  gains.KelvinGain = {1.3, 0.9, 0.75};
-  add("gains", full, 0.55, 0, 0, Global(gains));
-  TLookSettings tone;
-  tone.Contrast = 35;
-  tone.Highlights = -40;
-  tone.Shadows = 30;
-  tone.Whites = 10;
-  tone.Blacks = -15;
-  tone.Exposure = 0.4;
-  add("tone", full, 0.55, 0, 0, Global(tone));
-  TLookSettings color;
-  color.Saturation = 35;
-  color.Vibrance = -25;
-  add("saturation and vibrance", full, 0.55, 0, 0, Global(color));
-  TLookSettings luma;
-  luma.Curves[ccLuma] = {Pt(0, 0.05), Pt(0.4, 0.5), Pt(1, 0.95)};
-  add("luminance curve", full, 0.55, 0, 0, Global(luma));
-  TLookSettings channels;
-  channels.Curves[ccRed] = {Pt(0, 0), Pt(0.5, 0.6), Pt(1, 1)};
-  channels.Curves[ccBlue] = {Pt(0, 0.1), Pt(0.5, 0.45), Pt(1, 0.9)};
-  channels.Curves[ccRgb] = {Pt(0, 0), Pt(0.3, 0.25), Pt(1, 1)};
-  add("channel curves", full, 0.55, 0, 0, Global(channels));
-  TLookSettings mixer;
-  for (int b = 0; b < MixerBandCount; ++b) {
-    mixer.Mixer.Hue[size_t(b)] = 30 - 9 * b;
-    mixer.Mixer.Sat[size_t(b)] = -40 + 11 * b;
-    mixer.Mixer.Lum[size_t(b)] = 25 - 7 * b;
-  }
-  add("mixer", full, 0.55, 0, 0, Global(mixer));
-  TLookSettings grade;
-  grade.Grade.Wheels[0] = {200, 40, -20};
-  grade.Grade.Wheels[1] = {30, 25, 10};
-  grade.Grade.Wheels[2] = {60, 30, 15};
-  grade.Grade.Wheels[3] = {300, 10, 5};
-  grade.Grade.Blend = 70;
-  grade.Grade.Balance = -20;
-  add("grading", full, 0.55, 0, 0, Global(grade));
-  TLookSettings grain;
-  grain.GrainAmount = 60;
-  grain.GrainSize = 70;  // cells of 3.1 native pixels
-  add("grain, cells above a display pixel", full, 3, -200.5, -150.5, Global(grain));
-  TLookSettings fineGrain = grain;
+  const TStageLooks looks = StageLooks();
+  add("gains", full, 0.55, 0, 0, Global(looks.Gains));
+  add("tone", full, 0.55, 0, 0, Global(looks.Tone));
+  add("saturation and vibrance", full, 0.55, 0, 0, Global(looks.Color));
+  add("luminance curve", full, 0.55, 0, 0, Global(looks.Luma));
+  add("channel curves", full, 0.55, 0, 0, Global(looks.Channels));
+  add("mixer", full, 0.55, 0, 0, Global(looks.Mixer));
+  add("grading", full, 0.55, 0, 0, Global(looks.Grade));
+  add("grain, cells above a display pixel", full, 3, -200.5, -150.5, Global(looks.Grain));
+  TLookSettings fineGrain = looks.Grain;
   fineGrain.GrainSize = 10;  // cells of 1.3 native pixels, 0.7 display pixels
   add("grain, cells below a display pixel", full, 0.55, 0, 0, Global(fineGrain));
-  TLookSettings all = tone;
-  all.KelvinGain = gains.KelvinGain;
-  all.Saturation = color.Saturation;
-  all.Vibrance = color.Vibrance;
-  all.Curves = channels.Curves;
-  all.Curves[ccLuma] = luma.Curves[ccLuma];
-  all.Mixer = mixer.Mixer;
-  all.Grade = grade.Grade;
-  all.GrainAmount = 30;
-  add("every stage", full, 0.55, 0, 0, Global(all));
+  add("every stage", full, 0.55, 0, 0, Global(looks.All));
   // Masks: every kind and operation, invert, density, shown.
   const TEditChanges local = {Num("g.contrast", 20), Num("m1.exposure", 0.8),
                               Num("m1.saturation", -30), Num("m2.temperature", 30)};
@@ -178,7 +293,7 @@ std::vector<TGpuFrame> GpuFrameTable() {
   for (int turns = 1; turns <= 3; ++turns) {
     TGeometrySettings s;
     s.Rot90 = turns;
-    add(QStringLiteral("%1 quarter turns").arg(turns), full, 0.5, 3.5, 2.5, Global(tone), Geo(s));
+    add(QStringLiteral("%1 quarter turns").arg(turns), full, 0.5, 3.5, 2.5, Global(looks.Tone), Geo(s));
   }
   TGeometrySettings mirror;
   mirror.FlipH = mirror.FlipV = true;
@@ -193,7 +308,7 @@ std::vector<TGpuFrame> GpuFrameTable() {
   TGeometrySettings crop = angle;
   crop.HasCrop = true;
   crop.Crop = {0.1, 0.15, 0.75, 0.8};
-  add("crop of a turned picture, half-size level", half, 1.2, -20.5, -10.5, Global(grain),
+  add("crop of a turned picture, half-size level", half, 1.2, -20.5, -10.5, Global(looks.Grain),
       Geo(crop));
   add("crop at nearest zoom", full, 4.5, -200.5, -150.25, nullptr, Geo(crop));
   return t;
@@ -201,15 +316,7 @@ std::vector<TGpuFrame> GpuFrameTable() {
 
 std::vector<TGpuFrame> GpuDetailFrameTable() {
   const ILinearImage full = Picture();
-  TDetailSettings half = DefaultDetailSettings();
-  half.SharpAmount = 75;
-  half.SharpRadius = 1.75;
-  half.SharpMasking = 50;
-  half.NoiseLum = 50;
-  half.NoiseColor = 50;
-  half.Texture = 50;
-  half.Clarity = 50;
-  half.Dehaze = 50;
+  const TDetailSettings half = HalfDetail();
   TLookSettings tone;
   tone.Contrast = 20;
   tone.Exposure = 0.2;
@@ -223,6 +330,42 @@ std::vector<TGpuFrame> GpuDetailFrameTable() {
   negative.Texture = negative.Clarity = negative.Dehaze = -50;
   t.push_back({QStringLiteral("detail taking texture, clarity and haze out"), full, 0.55, 0, 0, 180,
                140, nullptr, nullptr, negative});
+  return t;
+}
+
+std::vector<TGpuFrame> GpuLargeFrameTable() {
+  const IDevelopLook look = Global(StageLooks().All);
+  const IGeometry angle = LargeAngle();
+  std::vector<TGpuFrame> t;
+  for (const TLargePicture& p : LargePictures())
+    for (const double zoom : LargeZooms)
+      for (const bool withLook : {false, true})
+        for (const bool withAngle : {false, true})
+          t.push_back(LargeFrame(QStringLiteral("%1 at %2%3%4")
+                                     .arg(QLatin1String(p.Name))
+                                     .arg(zoom)
+                                     .arg(withLook ? ", look" : "")
+                                     .arg(withAngle ? ", angle" : ""),
+                                 p.Source, zoom, withLook ? look : nullptr,
+                                 withAngle ? angle : nullptr));
+  return t;
+}
+
+std::vector<TGpuFrame> GpuLargeDetailFrameTable() {
+  const IDevelopLook look = Global(StageLooks().Tone);
+  const IGeometry angle = LargeAngle();
+  std::vector<TGpuFrame> t;
+  for (const TLargePicture& p : LargePictures())
+    for (const double zoom : LargeZooms) {
+      // Every other frame under a look and an angle.
+      const bool both = t.size() % 2 == 1;
+      TGpuFrame f =
+          LargeFrame(QStringLiteral("%1 at %2, detail%3").arg(QLatin1String(p.Name)).arg(zoom).arg(
+                         both ? ", look, angle" : ""),
+                     p.Source, zoom, both ? look : nullptr, both ? angle : nullptr);
+      f.Detail = HalfDetail();
+      t.push_back(std::move(f));
+    }
   return t;
 }
 

@@ -36,6 +36,13 @@ std::vector<TGpuFrame> GpuFrameTable();
 // Frames with every detail filter at half of its range, under a look and a geometry, at view zooms
 // on both sides of where luminance noise reduction starts.
 std::vector<TGpuFrame> GpuDetailFrameTable();
+// 800 x 560 frames of two 6000 x 4000 pictures, one with sensor-like noise and one of pixel-random
+// texture, at the zooms the viewer reaches from fitted to 800 % and at origins that are no whole
+// texels, each without and with a look and a straightening angle. The pictures are made once and
+// shared by every frame.
+std::vector<TGpuFrame> GpuLargeFrameTable();
+// Frames of the same pictures at the same zooms with every detail filter at half of its range.
+std::vector<TGpuFrame> GpuLargeDetailFrameTable();
 
 // The largest difference of any channel of any pixel between the GPU's frame and the processor's;
 // -1 when the GPU refused the frame. The first pixel differing by more than the frame's tolerance

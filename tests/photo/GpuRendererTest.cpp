@@ -77,20 +77,35 @@ void ReadyOrFail(TGpuRenderer& gpu) {
                           << gpu.LastError().toStdString();
 }
 
-}  // namespace
-
-TEST(GpuRenderer, DrawsWhatTheProcessorDraws) {
+// Every frame within its tolerance of the processor on Mesa's software device.
+void DrawsWhatTheProcessorDraws(const std::vector<TGpuFrame>& frames) {
   TGpuRenderer gpu(Software());
   ReadyOrFail(gpu);
   EXPECT_TRUE(gpu.AdapterName().contains("llvmpipe")) << gpu.AdapterName().toStdString();
-  for (const TGpuFrame& frame : GpuFrameTable()) {
+  for (const TGpuFrame& frame : frames) {
     SCOPED_TRACE(frame.Name.toStdString());
     QString firstBad;
     const int largest = GpuFrameDifference(gpu, frame, firstBad);
     ASSERT_GE(largest, 0) << "refused: " << GpuReasonKey(gpu.LastReason()) << " "
                           << gpu.LastError().toStdString();
-    EXPECT_LE(largest, 1) << firstBad.toStdString();
+    EXPECT_LE(largest, frame.Tolerance()) << firstBad.toStdString();
   }
+}
+
+}  // namespace
+
+TEST(GpuRenderer, DrawsWhatTheProcessorDraws) {
+  DrawsWhatTheProcessorDraws(GpuFrameTable());
+}
+
+// Source positions and weights as the processor computes them: no column or row takes another
+// texel or weight at any zoom, however large the picture.
+TEST(GpuRenderer, DrawsWhatTheProcessorDrawsOfLargePictures) {
+  DrawsWhatTheProcessorDraws(GpuLargeFrameTable());
+}
+
+TEST(GpuRenderer, DrawsWhatTheProcessorDrawsOfLargePicturesWithDetail) {
+  DrawsWhatTheProcessorDraws(GpuLargeDetailFrameTable());
 }
 
 TEST(GpuRenderer, RenderersSideBySideEachDrawOnTheirOwnContext) {

@@ -40,9 +40,15 @@ int main(int argc, char** argv) {
   std::printf("adapter: %s\n", qPrintable(gpu.AdapterName()));
   bool ok = true;
   std::vector<TGpuFrame> frames = GpuFrameTable();
-  if (detail)
-    for (TGpuFrame& frame : GpuDetailFrameTable())
+  const auto append = [&frames](std::vector<TGpuFrame> more) {
+    for (TGpuFrame& frame : more)
       frames.push_back(std::move(frame));
+  };
+  append(GpuLargeFrameTable());
+  if (detail) {
+    append(GpuDetailFrameTable());
+    append(GpuLargeDetailFrameTable());
+  }
   for (const TGpuFrame& frame : frames) {
     QString firstBad;
     const int largest = GpuFrameDifference(gpu, frame, firstBad);
