@@ -100,7 +100,7 @@ void TGpuImpl::ReleaseAll() {
   for (TDynBuffer* b : {&fLooks, &fLuts, &fMasks, &fComps, &fMaps})
     *b = {};
   fPrograms.clear();
-  fProgram = fVertexArray = fConstants = 0;
+  fProgram = fVertexArray = fConstants = fTables = 0;
   fContext->Destroy();
   fReady = false;
 }
@@ -225,6 +225,20 @@ bool TGpuImpl::CreateDevice() {
     gl.BufferData(GL_UNIFORM_BUFFER, sizeof(TViewCB), nullptr, GL_DYNAMIC_DRAW);
     gl.BindBuffer(GL_UNIFORM_BUFFER, 0);
     if (const GLenum e = gl.GetError()) return failed(QStringLiteral("constant buffer"), e);
+    const auto tables = std::make_unique<TGpuTables>();
+    for (int i = 0; i < TableSize; ++i) {
+      const TLumTable &encode = GEncode(), &decode = GDecode();
+      tables->Encode[i][0] = encode[size_t(i)];
+      tables->Encode[i][1] = encode[size_t(i) + 1] - encode[size_t(i)];
+      tables->Decode[i][0] = decode[size_t(i)];
+      tables->Decode[i][1] = decode[size_t(i) + 1] - decode[size_t(i)];
+    }
+    std::copy(GGamma.cbegin(), GGamma.cend(), tables->Gamma);
+    gl.GenBuffers(1, &fTables);
+    gl.BindBuffer(GL_SHADER_STORAGE_BUFFER, fTables);
+    gl.BufferData(GL_SHADER_STORAGE_BUFFER, sizeof(TGpuTables), tables.get(), GL_STATIC_DRAW);
+    gl.BindBuffer(GL_SHADER_STORAGE_BUFFER, 0);
+    if (const GLenum e = gl.GetError()) return failed(QStringLiteral("table buffer"), e);
     // Without detail passes the renderer still draws frames of default detail.
     auto detail = std::make_unique<TGpuDetail>(gl, fOptions.DetailSource, fOptions.Fault);
     if (detail->Init()) {
@@ -243,19 +257,22 @@ bool TGpuImpl::CreateDevice() {
 GLuint TGpuImpl::Program(int parts, QString& error) {
   if (const auto found = fPrograms.find(parts); found != fPrograms.end()) return found->second;
   const TGlFunctions& gl = fContext->Gl();
-  // The parts as macros after the version line.
+  // The parts as macros after the version line, and the sizes of the processor's tables.
   QByteArray fragment =
       fOptions.ShaderSource.isEmpty() ? QByteArray(GpuShaderSource) : fOptions.ShaderSource;
   const qsizetype line = fragment.indexOf('\n') + 1;
   fragment.insert(line, QStringLiteral("#define KELVO_STAGES %1\n#define KELVO_LOOK %2\n"
                                        "#define KELVO_MASKS %3\n#define KELVO_RED_EYE %4\n"
-                                       "#define KELVO_GEOMETRY %5\n#define KELVO_NEAREST %6\n")
+                                       "#define KELVO_GEOMETRY %5\n#define KELVO_NEAREST %6\n"
+                                       "const int PerceptualSize = %7;\nconst int GammaSize = %8;\n")
                             .arg(parts & PartStages)
                             .arg(parts & PartLook ? 1 : 0)
                             .arg(parts & PartMasks ? 1 : 0)
                             .arg(parts & PartRedEye ? 1 : 0)
                             .arg(parts & PartGeometry ? 1 : 0)
                             .arg(parts & PartNearest ? 1 : 0)
+                            .arg(TableSize)
+                            .arg(GammaSize)
                             .toLatin1());
   const auto compile = [&](GLenum kind, const char* source, const QString& what) -> GLuint {
     const GLuint shader = gl.CreateShader(kind);
@@ -590,6 +607,7 @@ bool TGpuImpl::Frame(const ILinearImage& source, double zoom, double originX, do
     gl.BindBufferRange(GL_SHADER_STORAGE_BUFFER, GLuint(binding++), b->Buffer, 0,
                        GLsizeiptr(usable));
   }
+  gl.BindBufferBase(GL_SHADER_STORAGE_BUFFER, GLuint(binding), fTables);
   gl.ActiveTexture(GL_TEXTURE0);
   gl.BindTexture(GL_TEXTURE_2D, fSourceTexture);
   gl.BindFramebuffer(GL_FRAMEBUFFER, fFramebuffer);
@@ -600,7 +618,7 @@ bool TGpuImpl::Frame(const ILinearImage& source, double zoom, double originX, do
   gl.Disable(GL_SCISSOR_TEST);
   gl.DrawArrays(GL_TRIANGLES, 0, 3);
   gl.BindTexture(GL_TEXTURE_2D, 0);
-  for (GLuint i = 1; i <= 5; ++i)
+  for (GLuint i = 1; i <= 6; ++i)
     gl.BindBufferBase(GL_SHADER_STORAGE_BUFFER, i, 0);
 
   GLuint frame = fFramebuffer;
@@ -667,4 +685,18 @@ int TGpuImpl::LinkedStride(const QByteArray& member) {
   GLint strides[2] = {-1, -1};
   gl.GetProgramResourceiv(fProgram, GL_BUFFER_VARIABLE, index, 2, properties, 2, nullptr, strides);
   return std::max(strides[0], strides[1]);
+}
+
+int TGpuImpl::LinkedBlockSize(const QByteArray& block) {
+  if (!fReady || !MakeCurrent()) return -1;
+  const TGlFunctions& gl = fContext->Gl();
+  for (const GLenum kind : {GLenum(GL_UNIFORM_BLOCK), GLenum(GL_SHADER_STORAGE_BLOCK)}) {
+    const GLuint index = gl.GetProgramResourceIndex(fProgram, kind, block.constData());
+    if (index == GL_INVALID_INDEX) continue;
+    const GLenum property = GL_BUFFER_DATA_SIZE;
+    GLint size = -1;
+    gl.GetProgramResourceiv(fProgram, kind, index, 1, &property, 1, nullptr, &size);
+    return size;
+  }
+  return -1;
 }

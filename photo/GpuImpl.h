@@ -51,6 +51,8 @@ class TGpuImpl {
   // laid out, to be held against the C++ records.
   int LinkedOffset(const QByteArray& name);
   int LinkedStride(const QByteArray& member);
+  // The byte size of a uniform or storage block ("View"), -1 for a block it lacks.
+  int LinkedBlockSize(const QByteArray& block);
 
   // The detail passes, null when the device has none.
   TGpuDetail* Detail() const { return fDetail.get(); }
@@ -121,6 +123,7 @@ class TGpuImpl {
   std::map<int, unsigned> fPrograms;
   unsigned fVertexArray = 0;
   unsigned fConstants = 0;
+  unsigned fTables = 0;  // TGpuTables
   int fMaxBlockBytes = 0;
   int fMaxSide = MaxGpuSide;
 

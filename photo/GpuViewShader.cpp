@@ -13,8 +13,8 @@ void main() {
 // The renderer compiles one program for each set of parts a frame needs, given as the macros
 // below, since a software rasteriser runs every branch it cannot rule out at compile time: the
 // KELVO_STAGES bits are the look flags of any look of the frame, and KELVO_LOOK, KELVO_MASKS,
-// KELVO_RED_EYE, KELVO_GEOMETRY and KELVO_NEAREST are 0 or 1. The uniform tests stay, so a
-// program of more parts draws the same pixels.
+// KELVO_RED_EYE, KELVO_GEOMETRY and KELVO_NEAREST are 0 or 1; PerceptualSize and GammaSize come
+// with them. The uniform tests stay, so a program of more parts draws the same pixels.
 const char* const GpuShaderSource = R"(#version 430 core
 
 layout(std140, binding = 0) uniform View {
@@ -46,6 +46,14 @@ layout(std430, binding = 2) readonly buffer LutsBlock { float Luts[]; };
 layout(std430, binding = 3) readonly buffer MasksBlock { MaskCfg Masks[]; };
 layout(std430, binding = 4) readonly buffer CompsBlock { CompCfg Comps[]; };
 layout(std430, binding = 5) readonly buffer MapBlock { float MapData[]; };
+// The processor's tables, the same for every frame: the perceptual scale both ways, entry i
+// standing for i / PerceptualSize, and the sRGB table, entry j the 8-bit value of linear
+// j / GammaSize.
+layout(std430, binding = 6) readonly buffer TablesBlock {
+  vec2 EncodeSteps[PerceptualSize];  // entry i and the step to entry i + 1
+  vec2 DecodeSteps[PerceptualSize];
+  uint Gamma[GammaSize + 1];
+};
 
 // The exact 16-bit samples: filtering is done here with the processor's weights.
 layout(binding = 0) uniform usampler2D Src;
@@ -53,7 +61,7 @@ layout(binding = 0) uniform usampler2D Src;
 out vec4 Color;
 
 const float LumR = 0.288, LumG = 0.7119, LumB = 0.0001;
-const float TopSlope = 0.44;
+const double TopSlope = 0.44LF;
 const int LutSize = 4096;
 const float BandHue[8] = float[8](0.0, 30.0, 60.0, 120.0, 180.0, 240.0, 275.0, 320.0);
 
@@ -63,16 +71,26 @@ float Ramp(float t) { return t >= 1.0 ? 1.0 : (t > 0.0 ? S(t) : 0.0); }
 float SmoothStep(float e0, float e1, float x) { return Ramp((x - e0) / (e1 - e0)); }
 float Lum(vec3 c) { return LumR * c.r + LumG * c.g + LumB * c.b; }
 
-float EncodeLum(float y) {
-  if (y >= 1.0) return 1.0 + (y - 1.0) * TopSlope;
-  y = y > 0.0 ? y : 0.0;
-  return y <= 0.0031308 ? 12.92 * y : 1.055 * pow(y, 1.0 / 2.4) - 0.055;
+// The perceptual scale as the processor reads it: its tables below 1, every step rounded to
+// single precision, a straight line in double above.
+float EncodeLum(float x) {
+  if (x >= 1.0) return float((double(x) - 1.0LF) * TopSlope + 1.0LF);
+  if (!(x > 0.0)) return 0.0;
+  precise float p = x * float(PerceptualSize);
+  int i = int(p);
+  vec2 t = EncodeSteps[i];
+  precise float f = p - float(i), e = t.x + t.y * f;
+  return e;
 }
 
 float DecodeLum(float v) {
   if (!(v > 0.0)) return 0.0;
-  if (v >= 1.0) return 1.0 + (v - 1.0) / TopSlope;
-  return v <= 0.04045 ? v / 12.92 : pow((v + 0.055) / 1.055, 2.4);
+  if (v >= 1.0) return float((double(v) - 1.0LF) / TopSlope + 1.0LF);
+  precise float p = v * float(PerceptualSize);
+  int i = int(p);
+  vec2 t = DecodeSteps[i];
+  precise float f = p - float(i), e = t.x + t.y * f;
+  return e;
 }
 
 // A table of LutSize + 1 entries at o, read at perceptual v; straight on with slope 1 above 1.
@@ -333,6 +351,12 @@ vec3 ProcessAt(float x, float y, vec3 c) {
   return c;
 }
 
+// A row of the output matrix times the colour, summed in double as the processor sums it.
+float OutputRow(vec4 m, vec3 c) {
+  precise double s = double(m.x) * double(c.r) + double(m.y) * double(c.g) + double(m.z) * double(c.b);
+  return float(s);
+}
+
 // The processor's level taps along one axis: first index, second index, second weight in 1/256.
 ivec3 Tap(double s, int size) {
   double last = double(size - 1);
@@ -387,11 +411,10 @@ void main() {
 #if KELVO_LOOK
   if (HasLook != 0) c = ProcessAt(float(nx), float(ny), c);
 #endif
-  vec3 d = vec3(dot(M0.xyz, c), dot(M1.xyz, c), dot(M2.xyz, c));
+  // The 8-bit values the processor writes: its table read at the nearest of its steps.
+  vec3 d = vec3(OutputRow(M0, c), OutputRow(M1, c), OutputRow(M2, c));
   d = mix(vec3(0.0), min(d, vec3(1.0)), greaterThan(d, vec3(0.0)));  // NaN gives 0
-  vec3 e;
-  for (int i = 0; i < 3; ++i)
-    e[i] = d[i] <= 0.0031308 ? 12.92 * d[i] : 1.055 * pow(d[i], 1.0 / 2.4) - 0.055;
-  Color = vec4(e, 1.0);
+  ivec3 j = ivec3(roundEven(d * float(GammaSize)));
+  Color = vec4(float(Gamma[j.r]), float(Gamma[j.g]), float(Gamma[j.b]), 255.0) / 255.0;
 }
 )";

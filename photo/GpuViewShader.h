@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "engine/ColorMath.h"
+#include "photo/ViewRender.h"
+
 // The view shader: a vertex shader that covers the target with one triangle and a fragment shader
 // that computes, for every destination pixel, what the processor view renderer writes there: the
 // pixel centre mapped back through zoom, origin and geometry, the 16-bit source sampled with the
@@ -15,6 +18,18 @@ extern const char* const GpuShaderSource;
 
 // A level pixel covering this many destination pixels across, or more, is sampled nearest.
 inline constexpr float NearestFromRatioGpu = 4.0f;
+
+// The shader's storage block of the processor's own tables (std430), the same for every frame, so
+// that both paths read the perceptual scale and write 8-bit values alike.
+// Entry i of the perceptual tables holds GEncode[i] (GDecode[i]) and the step to entry i + 1, as
+// the processor's interpolation forms it, so that a look-up reads once.
+struct TGpuTables {
+  float Encode[TableSize][2];
+  float Decode[TableSize][2];
+  uint32_t Gamma[GammaSize + 1];  // GGamma, one entry a word
+  uint32_t Pad[3];                // to the 16 bytes in which the block's size is counted
+};
+static_assert(std::is_standard_layout_v<TGpuTables> && sizeof(TGpuTables) % 16 == 0);
 
 // The shader's uniform block View (std140): the frame's constants.
 struct TViewCB {

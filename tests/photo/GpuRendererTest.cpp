@@ -139,6 +139,8 @@ TEST(GpuRenderer, BlockLayoutOfTheLinkedProgramIsThatOfTheRecords) {
 #undef VIEW
   for (const auto& [name, offset] : view)
     EXPECT_EQ(impl.LinkedOffset(name), offset) << name;
+  EXPECT_EQ(impl.LinkedBlockSize("View"), int(sizeof(TViewCB)));
+  EXPECT_EQ(impl.LinkedBlockSize("TablesBlock"), int(sizeof(TGpuTables)));
   struct TMember {
     const char* Name;
     int Offset;
@@ -168,6 +170,9 @@ TEST(GpuRenderer, BlockLayoutOfTheLinkedProgramIsThatOfTheRecords) {
       {"Comps[0].c", offsetof(TGpuCompCfg, P) + 32},
       {"Luts[0]", 0},
       {"MapData[0]", 0},
+      {"EncodeSteps[0]", offsetof(TGpuTables, Encode)},
+      {"DecodeSteps[0]", offsetof(TGpuTables, Decode)},
+      {"Gamma[0]", offsetof(TGpuTables, Gamma)},
   };
   for (const TMember& m : members)
     EXPECT_EQ(impl.LinkedOffset(m.Name), m.Offset) << m.Name;
