@@ -264,13 +264,15 @@ GLuint TGpuImpl::Program(int parts, QString& error) {
   fragment.insert(line, QStringLiteral("#define KELVO_STAGES %1\n#define KELVO_LOOK %2\n"
                                        "#define KELVO_MASKS %3\n#define KELVO_RED_EYE %4\n"
                                        "#define KELVO_GEOMETRY %5\n#define KELVO_NEAREST %6\n"
-                                       "const int PerceptualSize = %7;\nconst int GammaSize = %8;\n")
+                                       "#define KELVO_SCALE_TABLES %7\n"
+                                       "const int PerceptualSize = %8;\nconst int GammaSize = %9;\n")
                             .arg(parts & PartStages)
                             .arg(parts & PartLook ? 1 : 0)
                             .arg(parts & PartMasks ? 1 : 0)
                             .arg(parts & PartRedEye ? 1 : 0)
                             .arg(parts & PartGeometry ? 1 : 0)
                             .arg(parts & PartNearest ? 1 : 0)
+                            .arg(parts & PartScaleTables ? 1 : 0)
                             .arg(TableSize)
                             .arg(GammaSize)
                             .toLatin1());
@@ -584,8 +586,13 @@ bool TGpuImpl::Frame(const ILinearImage& source, double zoom, double originX, do
   if (const quint32 code = StepError(u"map constants"))
     return end(StepFailed(QStringLiteral("map constants"), code));
 
-  // The program of the parts this frame needs.
+  // The program of the parts this frame needs. The detail filters multiply a level's difference
+  // up to four times, so a frame for them reads the perceptual scale from the processor's tables
+  // and gets its bytes exactly; the others compute the scale, which a software rasteriser does
+  // faster, and stay within a level.
+  const bool detailed = detail && destW >= 3 && destH >= 3 && !DetailIsDefault(*detail);
   int parts = cb.Nearest ? PartNearest : 0;
+  if (detailed) parts |= PartScaleTables;
   if (look) parts |= PartLook;
   for (const TGpuLookCfg& l : fDesc.Looks)
     parts |= l.Flags & PartStages;
@@ -622,7 +629,7 @@ bool TGpuImpl::Frame(const ILinearImage& source, double zoom, double originX, do
     gl.BindBufferBase(GL_SHADER_STORAGE_BUFFER, i, 0);
 
   GLuint frame = fFramebuffer;
-  if (detail && destW >= 3 && destH >= 3 && !DetailIsDefault(*detail)) {
+  if (detailed) {
     unsigned result = 0;
     if (!fDetail || !fDetail->Apply(fTarget, destW, destH, *detail, zoom, result)) {
       // The processor draws the frame, unless the card went away.

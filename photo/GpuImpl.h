@@ -85,7 +85,8 @@ class TGpuImpl {
     PartRedEye = 0x400,
     PartGeometry = 0x800,
     PartNearest = 0x1000,
-    AllParts = PartStages | PartLook | PartMasks | PartRedEye | PartGeometry
+    PartScaleTables = 0x2000,
+    AllParts = PartStages | PartLook | PartMasks | PartRedEye | PartGeometry | PartScaleTables
   };
 
   bool CreateDevice();

@@ -13,8 +13,9 @@ void main() {
 // The renderer compiles one program for each set of parts a frame needs, given as the macros
 // below, since a software rasteriser runs every branch it cannot rule out at compile time: the
 // KELVO_STAGES bits are the look flags of any look of the frame, and KELVO_LOOK, KELVO_MASKS,
-// KELVO_RED_EYE, KELVO_GEOMETRY and KELVO_NEAREST are 0 or 1; PerceptualSize and GammaSize come
-// with them. The uniform tests stay, so a program of more parts draws the same pixels.
+// KELVO_RED_EYE, KELVO_GEOMETRY, KELVO_NEAREST and KELVO_SCALE_TABLES are 0 or 1; PerceptualSize
+// and GammaSize come with them. The uniform tests stay, so a program of more parts draws the same
+// pixels.
 const char* const GpuShaderSource = R"(#version 430 core
 
 layout(std140, binding = 0) uniform View {
@@ -71,26 +72,40 @@ float Ramp(float t) { return t >= 1.0 ? 1.0 : (t > 0.0 ? S(t) : 0.0); }
 float SmoothStep(float e0, float e1, float x) { return Ramp((x - e0) / (e1 - e0)); }
 float Lum(vec3 c) { return LumR * c.r + LumG * c.g + LumB * c.b; }
 
-// The perceptual scale as the processor reads it: its tables below 1, every step rounded to
-// single precision, a straight line in double above.
+// The perceptual scale, straight in double above 1 as the processor takes it; below 1 read from
+// the processor's tables, every step rounded to single precision, or computed.
 float EncodeLum(float x) {
-  if (x >= 1.0) return float((double(x) - 1.0LF) * TopSlope + 1.0LF);
+  if (x >= 1.0) {
+    precise double e = (double(x) - 1.0LF) * TopSlope + 1.0LF;
+    return float(e);
+  }
   if (!(x > 0.0)) return 0.0;
+#if KELVO_SCALE_TABLES
   precise float p = x * float(PerceptualSize);
   int i = int(p);
   vec2 t = EncodeSteps[i];
   precise float f = p - float(i), e = t.x + t.y * f;
   return e;
+#else
+  return x <= 0.0031308 ? 12.92 * x : 1.055 * pow(x, 1.0 / 2.4) - 0.055;
+#endif
 }
 
 float DecodeLum(float v) {
   if (!(v > 0.0)) return 0.0;
-  if (v >= 1.0) return float((double(v) - 1.0LF) / TopSlope + 1.0LF);
+  if (v >= 1.0) {
+    precise double e = (double(v) - 1.0LF) / TopSlope + 1.0LF;
+    return float(e);
+  }
+#if KELVO_SCALE_TABLES
   precise float p = v * float(PerceptualSize);
   int i = int(p);
   vec2 t = DecodeSteps[i];
   precise float f = p - float(i), e = t.x + t.y * f;
   return e;
+#else
+  return v <= 0.04045 ? v / 12.92 : pow((v + 0.055) / 1.055, 2.4);
+#endif
 }
 
 // A table of LutSize + 1 entries at o, read at perceptual v; straight on with slope 1 above 1.
@@ -353,7 +368,8 @@ vec3 ProcessAt(float x, float y, vec3 c) {
 
 // A row of the output matrix times the colour, summed in double as the processor sums it.
 float OutputRow(vec4 m, vec3 c) {
-  precise double s = double(m.x) * double(c.r) + double(m.y) * double(c.g) + double(m.z) * double(c.b);
+  precise double s =
+      double(m.x) * double(c.r) + double(m.y) * double(c.g) + double(m.z) * double(c.b);
   return float(s);
 }
 
@@ -379,7 +395,8 @@ void main() {
   }
   // Positions in double, each step as the processor takes it and never fused with the next (the
   // LF literals are doubles, where a plain 1e-6 would be a float's).
-  precise double nx = (double(X) + 0.5LF - OriginX) / Zoom, ny = (double(Y) + 0.5LF - OriginY) / Zoom;
+  precise double nx = (double(X) + 0.5LF - OriginX) / Zoom;
+  precise double ny = (double(Y) + 0.5LF - OriginY) / Zoom;
 #if KELVO_GEOMETRY
   if (GeoOn != 0) {
     precise double un = (nx + GeoCropL - GeoHW) / GeoHW, vn = (ny + GeoCropT - GeoHH) / GeoHH;
