@@ -668,42 +668,30 @@ bool TGpuImpl::Frame(const ILinearImage& source, double zoom, double originX, do
   return true;
 }
 
-int TGpuImpl::LinkedOffset(const QByteArray& name) {
+int TGpuImpl::LinkedProperty(std::initializer_list<unsigned> kinds, const QByteArray& name,
+                             unsigned property) {
   if (!fReady || !MakeCurrent()) return -1;
   const TGlFunctions& gl = fContext->Gl();
-  for (const GLenum kind : {GLenum(GL_UNIFORM), GLenum(GL_BUFFER_VARIABLE)}) {
+  for (const GLenum kind : kinds) {
     const GLuint index = gl.GetProgramResourceIndex(fProgram, kind, name.constData());
     if (index == GL_INVALID_INDEX) continue;
-    const GLenum property = GL_OFFSET;
-    GLint offset = -1;
-    gl.GetProgramResourceiv(fProgram, kind, index, 1, &property, 1, nullptr, &offset);
-    return offset;
+    GLint value = -1;
+    gl.GetProgramResourceiv(fProgram, kind, index, 1, &property, 1, nullptr, &value);
+    return value;
   }
   return -1;
+}
+
+int TGpuImpl::LinkedOffset(const QByteArray& name) {
+  return LinkedProperty({GL_UNIFORM, GL_BUFFER_VARIABLE}, name, GL_OFFSET);
 }
 
 int TGpuImpl::LinkedStride(const QByteArray& member) {
-  if (!fReady || !MakeCurrent()) return -1;
-  const TGlFunctions& gl = fContext->Gl();
-  const GLuint index = gl.GetProgramResourceIndex(fProgram, GL_BUFFER_VARIABLE, member.constData());
-  if (index == GL_INVALID_INDEX) return -1;
   // An array of records has a top-level stride, an array of floats an array stride.
-  const GLenum properties[] = {GL_TOP_LEVEL_ARRAY_STRIDE, GL_ARRAY_STRIDE};
-  GLint strides[2] = {-1, -1};
-  gl.GetProgramResourceiv(fProgram, GL_BUFFER_VARIABLE, index, 2, properties, 2, nullptr, strides);
-  return std::max(strides[0], strides[1]);
+  return std::max(LinkedProperty({GL_BUFFER_VARIABLE}, member, GL_TOP_LEVEL_ARRAY_STRIDE),
+                  LinkedProperty({GL_BUFFER_VARIABLE}, member, GL_ARRAY_STRIDE));
 }
 
 int TGpuImpl::LinkedBlockSize(const QByteArray& block) {
-  if (!fReady || !MakeCurrent()) return -1;
-  const TGlFunctions& gl = fContext->Gl();
-  for (const GLenum kind : {GLenum(GL_UNIFORM_BLOCK), GLenum(GL_SHADER_STORAGE_BLOCK)}) {
-    const GLuint index = gl.GetProgramResourceIndex(fProgram, kind, block.constData());
-    if (index == GL_INVALID_INDEX) continue;
-    const GLenum property = GL_BUFFER_DATA_SIZE;
-    GLint size = -1;
-    gl.GetProgramResourceiv(fProgram, kind, index, 1, &property, 1, nullptr, &size);
-    return size;
-  }
-  return -1;
+  return LinkedProperty({GL_UNIFORM_BLOCK, GL_SHADER_STORAGE_BLOCK}, block, GL_BUFFER_DATA_SIZE);
 }

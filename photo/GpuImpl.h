@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <vector>
@@ -90,6 +91,9 @@ class TGpuImpl {
   };
 
   bool CreateDevice();
+  // The property of the resource of the first of the kinds that has the name, -1 for none.
+  int LinkedProperty(std::initializer_list<unsigned> kinds, const QByteArray& name,
+                     unsigned property);
   // The program of the given parts, compiled on first use; 0 with the failure text in error.
   unsigned Program(int parts, QString& error);
   void ReleaseAll();

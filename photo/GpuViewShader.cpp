@@ -51,8 +51,7 @@ layout(std430, binding = 5) readonly buffer MapBlock { float MapData[]; };
 // standing for i / PerceptualSize, and the sRGB table, entry j the 8-bit value of linear
 // j / GammaSize.
 layout(std430, binding = 6) readonly buffer TablesBlock {
-  vec2 EncodeSteps[PerceptualSize];  // entry i and the step to entry i + 1
-  vec2 DecodeSteps[PerceptualSize];
+  vec2 ScaleSteps[2 * PerceptualSize];  // entry i and the step to entry i + 1, encoding first
   uint Gamma[GammaSize + 1];
 };
 
@@ -72,8 +71,18 @@ float Ramp(float t) { return t >= 1.0 ? 1.0 : (t > 0.0 ? S(t) : 0.0); }
 float SmoothStep(float e0, float e1, float x) { return Ramp((x - e0) / (e1 - e0)); }
 float Lum(vec3 c) { return LumR * c.r + LumG * c.g + LumB * c.b; }
 
+// The processor's interpolation in its table of the perceptual scale from first (0 encodes,
+// PerceptualSize decodes) for 0 < v < 1, every step rounded to single precision.
+float ScaleTable(int first, float v) {
+  precise float p = v * float(PerceptualSize);
+  int i = int(p);
+  vec2 t = ScaleSteps[first + i];
+  precise float f = p - float(i), e = t.x + t.y * f;
+  return e;
+}
+
 // The perceptual scale, straight in double above 1 as the processor takes it; below 1 read from
-// the processor's tables, every step rounded to single precision, or computed.
+// the processor's tables, or computed.
 float EncodeLum(float x) {
   if (x >= 1.0) {
     precise double e = (double(x) - 1.0LF) * TopSlope + 1.0LF;
@@ -81,11 +90,7 @@ float EncodeLum(float x) {
   }
   if (!(x > 0.0)) return 0.0;
 #if KELVO_SCALE_TABLES
-  precise float p = x * float(PerceptualSize);
-  int i = int(p);
-  vec2 t = EncodeSteps[i];
-  precise float f = p - float(i), e = t.x + t.y * f;
-  return e;
+  return ScaleTable(0, x);
 #else
   return x <= 0.0031308 ? 12.92 * x : 1.055 * pow(x, 1.0 / 2.4) - 0.055;
 #endif
@@ -98,11 +103,7 @@ float DecodeLum(float v) {
     return float(e);
   }
 #if KELVO_SCALE_TABLES
-  precise float p = v * float(PerceptualSize);
-  int i = int(p);
-  vec2 t = DecodeSteps[i];
-  precise float f = p - float(i), e = t.x + t.y * f;
-  return e;
+  return ScaleTable(PerceptualSize, v);
 #else
   return v <= 0.04045 ? v / 12.92 : pow((v + 0.055) / 1.055, 2.4);
 #endif

@@ -22,14 +22,16 @@ inline constexpr float NearestFromRatioGpu = 4.0f;
 // The shader's storage block of the processor's own tables (std430), the same for every frame, so
 // that both paths read the perceptual scale and write 8-bit values alike.
 // Entry i of the perceptual tables holds GEncode[i] (GDecode[i]) and the step to entry i + 1, as
-// the processor's interpolation forms it, so that a look-up reads once.
+// the processor's interpolation forms it, so that a look-up reads once; the shader sees both
+// tables as one array.
 struct TGpuTables {
   float Encode[TableSize][2];
   float Decode[TableSize][2];
   uint32_t Gamma[GammaSize + 1];  // GGamma, one entry a word
   uint32_t Pad[3];                // to the 16 bytes in which the block's size is counted
 };
-static_assert(std::is_standard_layout_v<TGpuTables> && sizeof(TGpuTables) % 16 == 0);
+static_assert(std::is_standard_layout_v<TGpuTables> && sizeof(TGpuTables) % 16 == 0 &&
+              offsetof(TGpuTables, Decode) == sizeof(TGpuTables::Encode));
 
 // The shader's uniform block View (std140): the frame's constants.
 struct TViewCB {

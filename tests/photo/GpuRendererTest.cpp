@@ -170,8 +170,7 @@ TEST(GpuRenderer, BlockLayoutOfTheLinkedProgramIsThatOfTheRecords) {
       {"Comps[0].c", offsetof(TGpuCompCfg, P) + 32},
       {"Luts[0]", 0},
       {"MapData[0]", 0},
-      {"EncodeSteps[0]", offsetof(TGpuTables, Encode)},
-      {"DecodeSteps[0]", offsetof(TGpuTables, Decode)},
+      {"ScaleSteps[0]", offsetof(TGpuTables, Encode)},
       {"Gamma[0]", offsetof(TGpuTables, Gamma)},
   };
   for (const TMember& m : members)
@@ -181,6 +180,7 @@ TEST(GpuRenderer, BlockLayoutOfTheLinkedProgramIsThatOfTheRecords) {
   EXPECT_EQ(impl.LinkedStride("Masks[0].compFirst"), int(sizeof(TGpuMaskCfg)));
   EXPECT_EQ(impl.LinkedStride("Comps[0].kind"), int(sizeof(TGpuCompCfg)));
   EXPECT_EQ(impl.LinkedStride("MapData[0]"), 4);
+  EXPECT_EQ(impl.LinkedStride("ScaleSteps[0]"), int(sizeof(TGpuTables::Encode[0])));
 }
 
 TEST(GpuRenderer, RefusedFramesWriteNothingAndSayWhy) {
