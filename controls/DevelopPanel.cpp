@@ -64,6 +64,8 @@ QSize PanelHistogramRenderSize(QSize picture) {
       ++width;
     while (width > 1 && double(width) * rowsFor(width) > double(PanelHistogramMaxPixels))
       --width;
+    // Pixels made up between the picture's own add nothing to its histogram, only time.
+    width = std::min(width, std::max(1, picture.width()));
   }
   return QSize(width, int(rowsFor(width)));
 }

@@ -48,7 +48,8 @@ inline constexpr const char* TagStringProperty = "tagString";
 // native size of 0 or less.
 QSize PanelPictureSize(const ILinearImage& image, const IGeometry& geometry);
 // W x n with n = W h / w rounded (halves to even), at least 1, for a picture of w x h: W is 480,
-// or the widest (at least 1) that keeps W x n within PanelHistogramMaxPixels.
+// or, when that would exceed PanelHistogramMaxPixels, the widest (at least 1) that keeps W x n
+// within them, and never wider than the picture itself.
 QSize PanelHistogramRenderSize(QSize picture);
 // Renders the image anew through the look and the geometry (the geometry is handed on even when
 // its source size did not set the picture size) at W / w into the render size on black and

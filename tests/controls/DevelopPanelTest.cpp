@@ -389,8 +389,9 @@ TEST_F(DevelopPanel, HistogramPictureSizes) {
       {"two and a half rows to 2", {192, 1}, {480, 2}},
       {"the tallest at 480 wide", {480, 1666}, {480, 1666}},
       {"one row more is narrowed within 800,000 pixels", {480, 1667}, {479, 1664}},
-      {"a 16 x 4000 crop", {16, 4000}, {56, 14000}},
-      {"a one-pixel column", {1, 6000}, {11, 66000}},
+      {"a tall shape of its own width", {300, 20000}, {109, 7267}},
+      {"a 16 x 4000 crop is never rendered wider than itself", {16, 4000}, {16, 4000}},
+      {"a one-pixel column", {1, 6000}, {1, 6000}},
   };
   for (const TCase& c : cases)
     EXPECT_EQ(PanelHistogramRenderSize(c.picture), c.render) << c.name;
