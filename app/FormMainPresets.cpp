@@ -95,7 +95,10 @@ void TFormMain::UpdatePresetSource() {
   if (WantsDevelop() && fViewer && fViewer->Linear() && session) {
     TPresetPanel* shown = fLeftTab == 0 ? fPresets : fFilters;
     TPresetPanel* other = fLeftTab == 0 ? fFilters : fPresets;
-    shown->SetSource(fViewer->Linear(), session->State(), fBinding->WhiteBalance());
+    // The viewer's own halved levels: halving the photo again would cost the switch as much as
+    // drawing it.
+    shown->SetSource(fViewer->Linear(), session->State(), fBinding->WhiteBalance(),
+                     fViewer->LinearFitting(TPresetPanel::SmallSide));
     other->SetSource(nullptr, nullptr, DefaultWhiteBalance());
     return;
   }

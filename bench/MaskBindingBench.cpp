@@ -123,6 +123,7 @@ void BM_MaskBrushMove(benchmark::State& st) {
       benchmark::Counter(referenceTotal * 1000, benchmark::Counter::kAvgIterations);
   st.counters["ratio"] = total / referenceTotal;
 }
-BENCHMARK(BM_MaskBrushMove)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+// A fixed count: every iteration also times the reference, which takes far longer than a move.
+BENCHMARK(BM_MaskBrushMove)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(300);
 
 }  // namespace

@@ -22,3 +22,13 @@ ILinearImage TLinearPyramid::PickLevel(double zoom) {
   }
   return fLevels[i];
 }
+
+ILinearImage TLinearPyramid::Fitting(int maxSide) {
+  if (!fLevels.front()) return nullptr;
+  size_t i = 0;
+  while (std::max(fLevels[i]->Width(), fLevels[i]->Height()) > maxSide) {
+    ++i;
+    if (i == fLevels.size()) fLevels.push_back(ShrinkByTwo(fLevels[i - 1]));
+  }
+  return fLevels[i];
+}

@@ -16,6 +16,8 @@ class TLinearPyramid {
   // below a level whose shorter side is 16 pixels or less. A zoom that is not a number gives the
   // base.
   ILinearImage PickLevel(double zoom);
+  // The first level whose longer side is at most maxSide: the base halved while it is longer.
+  ILinearImage Fitting(int maxSide);
 
  private:
   std::vector<ILinearImage> fLevels;

@@ -87,6 +87,9 @@ class TImageViewer : public QWidget {
   const QImage& Bitmap() const { return fBitmap; }
   int Rotation() const { return fRotation; }
   const ILinearImage& Linear() const { return fLinear; }
+  // The linear image halved until its longer side is at most maxSide, from the levels the view is
+  // drawn from (kept with them); null without a linear image.
+  ILinearImage LinearFitting(int maxSide) { return fPyramid ? fPyramid->Fitting(maxSide) : nullptr; }
 
   // Each setter allows a draft for the frame it causes, except the background and the renderer.
   const IDevelopLook& Look() const { return fLook; }

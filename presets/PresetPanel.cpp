@@ -268,7 +268,7 @@ QString TPresetPanel::HintFor(int index) const {
 }
 
 void TPresetPanel::SetSource(const ILinearImage& linear, const IEditState& state,
-                             const TWhiteBalanceInfo& whiteBalance) {
+                             const TWhiteBalanceInfo& whiteBalance, const ILinearImage& small) {
   if (!linear) {
     fSourceBase.reset();
     fSmall.reset();
@@ -279,10 +279,10 @@ void TPresetPanel::SetSource(const ILinearImage& linear, const IEditState& state
     return;
   }
   if (linear != fSourceBase) {
-    ILinearImage small = linear;
-    while (std::max(small->Width(), small->Height()) > SmallSide)
-      small = ShrinkByTwo(small);
-    fSmall = small;
+    ILinearImage halved = small ? small : linear;
+    while (std::max(halved->Width(), halved->Height()) > SmallSide)
+      halved = ShrinkByTwo(halved);
+    fSmall = halved;
     fSourceBase = linear;
     fTileSource.reset();
   }

@@ -61,9 +61,10 @@ class TPresetPanel : public QWidget {
   void Reload();
   void ApplyLanguage();
   // The photo the tiles are rendered from; no image stops the rendering and keeps the pictures.
-  // Every tile is rendered anew 250 ms after the last call.
+  // Every tile is rendered anew 250 ms after the last call. small, when the caller holds it, is
+  // the photo already halved until its longer side is at most SmallSide.
   void SetSource(const ILinearImage& linear, const IEditState& state,
-                 const TWhiteBalanceInfo& whiteBalance);
+                 const TWhiteBalanceInfo& whiteBalance, const ILinearImage& small = nullptr);
   // Re-queues every thumbnail.
   void Refresh();
   // False and an empty preset when nothing is selected.

@@ -146,6 +146,24 @@ TEST(LinearPyramidTest, PickLevelWorksOnTheNominalScale) {
   EXPECT_EQ(level1, pyramid.PickLevel(0.2));
 }
 
+// The level that fits a side is the image halved while longer, and shared with the views drawn.
+TEST(LinearPyramidTest, FittingIsTheImageHalvedWhileLongerAndSharesItsLevels) {
+  auto base = MakeImage(301, 120, [](int x, int y, int c) { return quint16(x * 97 + y * 31 + c); });
+  TLinearPyramid pyramid(base);
+  EXPECT_EQ(base, pyramid.Fitting(301));
+  ILinearImage expected = base;
+  for (int halvings = 1; halvings <= 3; ++halvings) {
+    expected = ShrinkByTwo(expected);
+    const ILinearImage fitting = pyramid.Fitting(std::max(expected->Width(), expected->Height()));
+    ASSERT_EQ(fitting->Width(), expected->Width());
+    ASSERT_EQ(fitting->Height(), expected->Height());
+    EXPECT_TRUE(std::equal(fitting->Pixels(), fitting->Pixels() + 3 * qint64(fitting->Width()) *
+                                                                      fitting->Height(),
+                           expected->Pixels()));
+  }
+  EXPECT_EQ(pyramid.Fitting(151), pyramid.PickLevel(0.5));
+}
+
 TEST(LinearPyramidTest, NeverDescendsPastASmallLevel) {
   auto base = MakeImage(40, 30, [](int, int, int) { return quint16(5); });
   TLinearPyramid pyramid(base);
