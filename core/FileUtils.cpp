@@ -70,10 +70,9 @@ QString WritePrefix(const QString& target, const QString& suffix) {
 template <class TMake>
 int MakeAtFreeName(const QString& target, const QString& suffix, QString& name, TMake make) {
   constexpr int MaxTries = 1000;
-  const QString prefix = WritePrefix(target, suffix) + QString::number(::getpid()) + u'.';
   int error = EEXIST;
   for (int attempt = 0; attempt < MaxTries && error == EEXIST; ++attempt) {
-    name = prefix + QString::number(gWriteSerial.fetch_add(1)) + suffix;
+    name = WriteFileName(target, suffix, gWriteSerial.fetch_add(1));
     const QByteArray path = QFile::encodeName(name);
     do
       error = make(path);

@@ -476,16 +476,6 @@ void Dct(float* block) {
     DctPass(block + column, 8);
 }
 
-void PutBlock(TBitWriter& writer, float* samples, const TQuantTable& quant, int& predictor,
-              const THuffTable& dc, const THuffTable& ac) {
-  double reciprocal[64];
-  std::copy(quant.Reciprocal.begin(), quant.Reciprocal.end(), reciprocal);
-  alignas(16) std::int16_t coefficients[64];
-  DctQuantPlain(samples, 8, reciprocal, coefficients);
-  TBitSink sink(writer, BlockRoom);
-  PutCoefficients(sink, coefficients, predictor, dc, ac);
-}
-
 void PutMarker(QIODevice& device, std::uint8_t marker) {
   const char bytes[2] = {char(0xFF), char(marker)};
   WriteAll(device, bytes, 2);

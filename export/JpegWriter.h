@@ -70,9 +70,6 @@ void BuildHuffman(const std::array<std::uint8_t, 16>& counts, const std::uint8_t
 // The forward DCT of an 8 x 8 block in place; output (u, v) is the T.81 coefficient times
 // 8 * s[u] * s[v].
 void Dct(float* block);
-// Transforms, quantises and entropy-codes one block of 64 samples.
-void PutBlock(TBitWriter& writer, float* samples, const TQuantTable& quant, int& predictor,
-              const THuffTable& dc, const THuffTable& ac);
 
 void PutMarker(QIODevice& device, std::uint8_t marker);
 void PutBE16(QIODevice& device, std::uint16_t value);
