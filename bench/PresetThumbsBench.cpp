@@ -1,5 +1,6 @@
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <stdexcept>
 #include <vector>
@@ -11,9 +12,10 @@
 #include "presets/PresetPanel.h"
 
 // A full re-render of the preset panels' tiles (the 37 built-in presets and the 32 colour filters
-// at a thumbnail width of 100) from the 400 x 267 source the panel keeps, as a ratio ("ratio") to
-// one render of that source at 400 pixels with the photo's look, timed beside it in the same
-// iterations: it shows whether the set-up of a tile outweighs its pixels.
+// at a thumbnail width of 100) from the 400 x 267 source the panel keeps, drawn as the panel draws
+// them on the processor (RenderPresetThumbs, PresetThumbBatch tiles at a time), as a ratio
+// ("ratio") to one render of that source at 400 pixels with the photo's look, timed beside it in
+// the same iterations: it shows whether the set-up of a tile outweighs its pixels.
 
 namespace {
 
@@ -55,14 +57,19 @@ void BM_PresetThumbsRerender(benchmark::State& st) {
   const IEditState look = EmptyEditState()->Apply(LevelBenchChanges(2));
   const std::vector<TPreset> tiles = Tiles();
   std::vector<QImage> thumbs(tiles.size());
+  const size_t batch = size_t(PresetThumbBatch());
   double oursTotal = 0, referenceTotal = 0;
   for (auto _ : st) {
     auto start = TSteady::now();
     IEditedSource shared;  // as the panel keeps it, sampled anew for every re-render here
-    for (size_t i = 0; i < tiles.size(); ++i)
-      if (!RenderPresetThumb(tiles[i], tiles[i].Name, small, look, DefaultWhiteBalance(), 100,
-                             thumbs[i], nullptr, nullptr, &shared))
-        throw std::runtime_error("a preset tile was not drawn");
+    for (size_t first = 0; first < tiles.size(); first += batch) {
+      std::vector<TPresetThumbTile> group;
+      for (size_t i = first; i < std::min(tiles.size(), first + batch); ++i)
+        group.push_back({&tiles[i], tiles[i].Name, &thumbs[i]});
+      RenderPresetThumbs(group, small, look, DefaultWhiteBalance(), 100, shared);
+      for (const TPresetThumbTile& tile : group)
+        if (!tile.Drawn) throw std::runtime_error("a preset tile was not drawn");
+    }
     const double ours = Seconds(start);
     start = TSteady::now();
     QByteArray bytes;

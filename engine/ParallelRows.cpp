@@ -2,6 +2,9 @@
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
+#include <tbb/task_arena.h>
+
+#include <algorithm>
 
 #include "core/RaceOrder.h"
 
@@ -47,4 +50,8 @@ void ParallelForRows(int rowCount, const TRowRangeFunc& rows) {
                       } rangeEnd{order};
                       rows(range.begin(), range.end());
                     });
+}
+
+int ParallelWorkers() {
+  return std::max(1, tbb::this_task_arena::max_concurrency());
 }

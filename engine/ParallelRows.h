@@ -11,3 +11,6 @@ using TRowRangeFunc = std::function<void(int firstRow, int endRow)>;
 // Runs rows 0 .. rowCount - 1. Nothing happens for rowCount <= 0. A failure raised by the row
 // function is raised again on the calling thread once the loop has stopped.
 void ParallelForRows(int rowCount, const TRowRangeFunc& rows);
+
+// How many threads the pool runs ranges on, the caller's included: at least 1.
+int ParallelWorkers();

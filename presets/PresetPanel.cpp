@@ -16,6 +16,7 @@
 #include "core/Localizer.h"
 #include "core/TextMeasure.h"
 #include "core/ThemeTokens.h"
+#include "engine/ParallelRows.h"
 #include "photo/EditedPicture.h"
 #include "photo/GpuRenderer.h"
 #include "presets/ColorFilter.h"
@@ -307,15 +308,33 @@ void TPresetPanel::QueueAll() {
 }
 
 void TPresetPanel::RenderTick() {
-  // The time is tested before every tile but the first, so a slow tile still gets its turn.
+  // The time is tested before every batch but the first, so a slow tile still gets its turn.
   const qint64 start = TClock::NowMs();
   while (!fQueue.empty()) {
-    RenderOne(fQueue.front());
-    if (!fQueue.empty()) fQueue.pop_front();
+    if (fGpu && fGpu->Ready()) {
+      RenderOne(fQueue.front());
+      if (!fQueue.empty()) fQueue.pop_front();
+    } else {
+      RenderBatch();
+    }
     if (TClock::NowMs() - start > RenderBudgetMs) break;
   }
   fGrid->update();
   if (fQueue.empty()) fRenderTimer.Stop();
+}
+
+void TPresetPanel::RenderBatch() {
+  const size_t count = std::min(fQueue.size(), size_t(PresetThumbBatch()));
+  std::vector<TPresetThumbTile> tiles;
+  tiles.reserve(count);
+  for (size_t i = 0; i < count; ++i)
+    if (Names(fQueue[i])) {
+      TPresetItem& item = fGrid->Items()[size_t(fQueue[i])];
+      tiles.push_back({&item.Preset, item.Title, &item.Thumb});
+    }
+  fQueue.erase(fQueue.begin(), fQueue.begin() + std::ptrdiff_t(count));
+  if (fSmall && fState)
+    RenderPresetThumbs(tiles, fSmall, fState, fWhiteBalance, fGrid->ThumbWidthPx(), fTileSource);
 }
 
 bool TPresetPanel::RenderOne(int index) {
@@ -329,6 +348,23 @@ bool TPresetPanel::RenderOne(int index) {
   return true;
 }
 
+namespace {
+
+// The tile's state: the preset on top of the photo's edits.
+IEditState TileState(const TPreset& preset, const QString& maskName, const IEditState& state) {
+  return state->Apply(PresetChanges(preset, state, maskName));
+}
+
+QImage ThumbOf(const QByteArray& bytes, int width, int height) {
+  QImage made(width, height, QImage::Format_RGB32);
+  const qsizetype rowBytes = qsizetype(width) * 4;
+  for (int y = 0; y < height; ++y)
+    std::memcpy(made.scanLine(y), bytes.constData() + y * rowBytes, size_t(rowBytes));
+  return made;
+}
+
+}  // namespace
+
 bool RenderPresetThumb(const TPreset& preset, const QString& maskName, const ILinearImage& small,
                        const IEditState& state, const TWhiteBalanceInfo& whiteBalance, int maxSide,
                        QImage& thumb, TGpuRenderer* gpu, bool* gpuDrew, IEditedSource* shared) {
@@ -337,7 +373,7 @@ bool RenderPresetThumb(const TPreset& preset, const QString& maskName, const ILi
   QByteArray bytes;
   int width = 0, height = 0;
   try {
-    const IEditState tile = state->Apply(PresetChanges(preset, state, maskName));
+    const IEditState tile = TileState(preset, maskName, state);
     if (shared && !(gpu && gpu->Ready())) {
       if (!*shared || !EditedSourceFits(**shared, small, tile, maxSide))
         *shared = PrepareEditedSource(small, tile, maxSide);
@@ -351,10 +387,48 @@ bool RenderPresetThumb(const TPreset& preset, const QString& maskName, const ILi
     // A look that cannot be built leaves the tile as it was; the queue goes on.
     return false;
   }
-  QImage made(width, height, QImage::Format_RGB32);
-  const qsizetype rowBytes = qsizetype(width) * 4;
-  for (int y = 0; y < height; ++y)
-    std::memcpy(made.scanLine(y), bytes.constData() + y * rowBytes, size_t(rowBytes));
-  thumb = std::move(made);
+  thumb = ThumbOf(bytes, width, height);
   return true;
+}
+
+void RenderPresetThumbs(std::vector<TPresetThumbTile>& tiles, const ILinearImage& small,
+                        const IEditState& state, const TWhiteBalanceInfo& whiteBalance,
+                        int maxSide, IEditedSource& shared) {
+  for (TPresetThumbTile& tile : tiles)
+    tile.Drawn = false;
+  if (!small || !state || tiles.empty()) return;
+  try {
+    if (!shared || !EditedSourceFits(*shared, small, state, maxSide))
+      shared = PrepareEditedSource(small, state, maxSide);
+  } catch (const std::exception&) {
+    // Every tile then meets the same failure itself.
+    shared.reset();
+  }
+  // Only read from here on, by every tile at once.
+  const IEditedSource source = shared;
+  ParallelForRows(int(tiles.size()), [&](int first, int end) {
+    for (int i = first; i < end; ++i) {
+      TPresetThumbTile& tile = tiles[size_t(i)];
+      QByteArray bytes;
+      int width = 0, height = 0;
+      try {
+        const IEditState tileState = TileState(*tile.Preset, tile.MaskName, state);
+        if (source && EditedSourceFits(*source, small, tileState, maxSide))
+          RenderEditedSource(*source, tileState, whiteBalance, bytes, width, height);
+        else if (!RenderEditedPicture(small, tileState, whiteBalance, maxSide, bytes, width,
+                                      height))
+          continue;
+      } catch (const std::exception&) {
+        continue;
+      }
+      *tile.Thumb = ThumbOf(bytes, width, height);
+      tile.Drawn = true;
+    }
+  });
+}
+
+int PresetThumbBatch() {
+  // Two a thread: tiles differ in cost (a filter's mask), and a batch still lasts only about two
+  // tiles' time, well within a tick's budget.
+  return 2 * ParallelWorkers();
 }

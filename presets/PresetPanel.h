@@ -3,6 +3,7 @@
 #include <QWidget>
 #include <deque>
 #include <functional>
+#include <vector>
 
 #include "core/ClockTimer.h"
 #include "engine/ColorMath.h"
@@ -34,13 +35,34 @@ bool RenderPresetThumb(const TPreset& preset, const QString& maskName, const ILi
                        QImage& thumb, TGpuRenderer* gpu = nullptr, bool* gpuDrew = nullptr,
                        IEditedSource* shared = nullptr);
 
+// One tile of RenderPresetThumbs: its preset and mask name as RenderPresetThumb takes them, the
+// thumbnail to draw into, and whether it was drawn.
+struct TPresetThumbTile {
+  const TPreset* Preset = nullptr;
+  QString MaskName;
+  QImage* Thumb = nullptr;
+  bool Drawn = false;
+};
+
+// Draws the tiles (each with a thumbnail of its own) at once on the processor, each the very
+// thumbnail RenderPresetThumb draws alone, and a tile that cannot be drawn keeps its picture: a
+// tile of a hundred pixels cannot keep the pool busy by itself, and its set-up (the tile's state
+// and look) is serial work. shared is made anew for the state's geometry when it does not fit it;
+// a tile whose preset changes the geometry draws from the image itself.
+void RenderPresetThumbs(std::vector<TPresetThumbTile>& tiles, const ILinearImage& small,
+                        const IEditState& state, const TWhiteBalanceInfo& whiteBalance,
+                        int maxSide, IEditedSource& shared);
+// How many tiles the panel gives RenderPresetThumbs at a time: enough to keep the pool busy.
+int PresetThumbBatch();
+
 class TPresetPanel : public QWidget {
   Q_OBJECT
 
  public:
   using TPresetEvent = std::function<void(const TPreset& preset)>;
 
-  // Tiles are rendered a few per tick until this much time has passed (at least one).
+  // Tiles are rendered a batch at a time each tick until this much time has passed (at least one
+  // batch; on the GPU a batch is one tile).
   static constexpr int RenderIntervalMs = 15;
   static constexpr int RenderBudgetMs = 11;
   static constexpr int SourceDelayMs = 250;
@@ -110,6 +132,8 @@ class TPresetPanel : public QWidget {
   void UpdateButtons();
   void QueueAll();
   void RenderTick();
+  // Renders the next batch of the queue and takes it off the queue.
+  void RenderBatch();
   void HoverTick();
   void ScrollTick();
   void RaiseWithSelected(const TPresetEvent& event) const;

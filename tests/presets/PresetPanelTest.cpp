@@ -329,6 +329,19 @@ TEST_F(TPresetPanelTest, EachTickRendersWithinItsBudgetAndAtLeastOneTile) {
   EXPECT_EQ(int(fPanel->Queue().size()), all - 4);
   EXPECT_EQ(fPanel->GpuTiles(), all + 4);
   fPanel->SetGpu(nullptr);
+
+  // On the processor the budget is tested between batches: with every reading of the clock 12 ms
+  // on, a tick draws one batch.
+  TClock::SetSource([&] { return fClock.Now() + (spent += 12); });
+  fPanel->Refresh();
+  const int batch = PresetThumbBatch();
+  ASSERT_GT(batch, 0);
+  fClock.Advance(15);
+  EXPECT_EQ(int(fPanel->Queue().size()), std::max(0, all - batch));
+  fClock.Advance(15 * ((all + batch - 1) / batch));
+  EXPECT_TRUE(fPanel->Queue().empty());
+  EXPECT_FALSE(fPanel->Rendering());
+  EXPECT_EQ(fPanel->GpuTiles(), all + 4);
   TClock::SetSource([this] { return fClock.Now(); });
 }
 
@@ -392,9 +405,11 @@ TEST_F(TPresetPanelTest, TilesOnTheSoftwareDeviceMatchTheProcessor) {
   }
 }
 
-TEST(RenderPresetThumb, TilesFromTheSharedSourceAreTheTilesDrawnAlone) {
+TEST(RenderPresetThumb, TilesFromTheSharedSourceOrABatchAreTheTilesDrawnAlone) {
   // One shared source across tiles, photos, crops and sizes: it is sampled anew whenever the
-  // image, the tile's geometry or the size changes, and every tile is the picture drawn alone.
+  // image, the tile's geometry or the size changes, and every tile is the picture drawn alone,
+  // whether drawn one at a time or all at once in a batch (whose source is the photo's: a preset
+  // that turns the picture draws from the image).
   auto photo = TLinearImage::Create(120, 80, 1200, 800);
   quint16* p = photo->Pixels();
   for (int i = 0; i < 120 * 80; ++i, p += 3)
@@ -409,16 +424,31 @@ TEST(RenderPresetThumb, TilesFromTheSharedSourceAreTheTilesDrawnAlone) {
   std::vector<TPreset> presets = {PresetOf(0), PresetOf(5), PresetOf(BuiltInPresetCount - 1)};
   for (TPreset& filter : ColorFilterPresets())
     if (presets.size() < 6) presets.push_back(std::move(filter));
+  TGeometrySettings turn;
+  turn.Rot90 = 1;
+  const TEditChange turnChange = GeometryChanges(turn).front();
+  TPreset turned;
+  turned.Name = "Turned";
+  turned.Snapshot.Values = {{turnChange.Key, turnChange.Value}};
+  presets.push_back(turned);
   struct TStep {
     ILinearImage Image;
     IEditState State;
     int Side;
   };
-  IEditedSource shared;
+  IEditedSource shared, batchShared;
   for (const TStep& step : {TStep{photo, plain, 100}, TStep{photo, cropped, 100},
                             TStep{photo, cropped, 64}, TStep{other, cropped, 64},
-                            TStep{photo, plain, 100}})
-    for (const TPreset& preset : presets) {
+                            TStep{photo, plain, 100}}) {
+    std::vector<QImage> batched(presets.size());
+    std::vector<TPresetThumbTile> tiles;
+    for (size_t i = 0; i < presets.size(); ++i)
+      tiles.push_back({&presets[i], presets[i].Name, &batched[i]});
+    RenderPresetThumbs(tiles, step.Image, step.State, DefaultWhiteBalance(), step.Side,
+                       batchShared);
+    EXPECT_EQ(batchShared->Linear, step.Image);
+    for (size_t i = 0; i < presets.size(); ++i) {
+      const TPreset& preset = presets[i];
       QImage alone, fromShared;
       ASSERT_TRUE(RenderPresetThumb(preset, preset.Name, step.Image, step.State,
                                     DefaultWhiteBalance(), step.Side, alone));
@@ -427,5 +457,17 @@ TEST(RenderPresetThumb, TilesFromTheSharedSourceAreTheTilesDrawnAlone) {
                                     &shared));
       EXPECT_EQ(fromShared, alone) << preset.Name.toStdString() << " " << step.Side;
       EXPECT_EQ(shared->Linear, step.Image);
+      EXPECT_TRUE(tiles[i].Drawn);
+      EXPECT_EQ(batched[i], alone) << preset.Name.toStdString() << " " << step.Side;
     }
+  }
+
+  // Tiles that cannot be drawn (a source of no native size) are told so and keep their pictures.
+  std::vector<QImage> kept(2, QImage(4, 4, QImage::Format_RGB32));
+  std::vector<TPresetThumbTile> tiles = {{&presets[0], presets[0].Name, &kept[0]},
+                                         {&presets[3], presets[3].Name, &kept[1]}};
+  const qint64 before = kept[1].cacheKey();
+  RenderPresetThumbs(tiles, Grey(120, 80, false), plain, DefaultWhiteBalance(), 100, batchShared);
+  EXPECT_FALSE(tiles[0].Drawn || tiles[1].Drawn);
+  EXPECT_EQ(kept[1].cacheKey(), before);
 }
