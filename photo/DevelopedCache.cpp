@@ -9,13 +9,18 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <QImageWriter>
 #include <QThreadPool>
+#include <atomic>
+#include <exception>
+#include <memory>
 #include <mutex>
+#include <thread>
 
 #include "core/FileUtils.h"
 #include "core/Json.h"
+#include "engine/ParallelRows.h"
 #include "photo/EditedPicture.h"
+#include "photo/JpegRows.h"
 #include "photodata/LoaderThreads.h"
 
 namespace {
@@ -31,10 +36,65 @@ TDevelopedEncoder& Encoder() {
   return encoder;
 }
 
-bool EncodeJpeg(const QImage& picture, QIODevice& device) {
-  QImageWriter writer(&device, "jpeg");
-  writer.setQuality(DevelopedQuality);
-  return writer.write(picture);
+// Rows drawn as one block: a few milliseconds of work for a core, and few enough rows that the
+// encoder soon has the first block and finishes soon after the last.
+constexpr int DrawBlockRows = 8;
+
+// The picture drawn on the other cores while this thread encodes the rows drawn so far, so that
+// the encoder's one core overlaps the drawing. Blocks are handed out top to bottom as threads
+// ask for them, not by the pool's ranges, so they finish about in the order the encoder takes
+// them; a thread held up by the system delays its own block only, while the others go on.
+bool DrawAndEncode(const TEditedDrawing& drawing, QIODevice& device) {
+  const int w = drawing.Width, h = drawing.Height, pitch = w * 4;
+  const int blocks = (h + DrawBlockRows - 1) / DrawBlockRows;
+  const auto pixels = std::make_unique_for_overwrite<quint8[]>(size_t(pitch) * size_t(h));
+  const auto drawn = std::make_unique<std::atomic<bool>[]>(size_t(blocks));
+  std::atomic<int> next{0}, finished{0};  // blocks handed out; blocks done, or the drawing failed
+  std::atomic<bool> failed{false};
+  std::exception_ptr failure;
+  TJpegRowWriter writer(device, w, h, DevelopedQuality);
+  // Declared last, so that it is stopped and joined before anything it uses goes.
+  std::jthread drawer([&](std::stop_token stop) {
+    try {
+      ParallelForRows(blocks, [&](int first, int end) {
+        for (int i = first; i < end && !stop.stop_requested(); ++i) {
+          const int block = next.fetch_add(1), top = block * DrawBlockRows;
+          DrawEditedRows(drawing, top, std::min(h, top + DrawBlockRows),
+                         pixels.get() + qint64(top) * pitch, pitch);
+          drawn[size_t(block)].store(true, std::memory_order_release);
+          finished.fetch_add(1, std::memory_order_release);
+          finished.notify_one();
+        }
+      });
+    } catch (...) {
+      failure = std::current_exception();
+      failed = true;
+      finished.fetch_add(1, std::memory_order_release);
+      finished.notify_one();
+    }
+  });
+  for (int block = 0; block < blocks && !writer.Failed(); ++block) {
+    // The count is read before the block's flag, so a block done after the check changes it.
+    for (int seen = finished.load(std::memory_order_acquire);
+         !drawn[size_t(block)].load(std::memory_order_acquire) && !failed;
+         seen = finished.load(std::memory_order_acquire))
+      finished.wait(seen, std::memory_order_acquire);
+    if (failed) break;
+    const int top = block * DrawBlockRows;
+    writer.WriteRows(pixels.get() + qint64(top) * pitch, pitch,
+                     std::min(h, top + DrawBlockRows) - top);
+  }
+  drawer.request_stop();
+  drawer.join();
+  if (failure) std::rethrow_exception(failure);
+  return writer.Finish();
+}
+
+// The whole picture, for an encoder put in by a test.
+QImage DrawnPicture(const TEditedDrawing& drawing) {
+  QImage picture(drawing.Width, drawing.Height, QImage::Format_RGB32);
+  DrawEditedRows(drawing, 0, drawing.Height, picture.bits(), int(picture.bytesPerLine()));
+  return picture;
 }
 
 // Milliseconds from 30 December 1899 to 1 January 1970: the stamp counts from the former.
@@ -93,12 +153,8 @@ TStoredEntry StoredEntry(const QString& name) {
 // and only then replace the photo's older pictures.
 bool WriteLocked(const QString& name, const QString& rawPath, const IEditState& state,
                  const ILinearImage& linear, const TWhiteBalanceInfo& whiteBalance) {
-  QByteArray bytes;
-  int width = 0, height = 0;
-  if (!RenderEditedPicture(linear, state, whiteBalance, DevelopedMaxSide, bytes, width, height))
-    return false;
-  const QImage picture(reinterpret_cast<const uchar*>(bytes.constData()), width, height,
-                       qsizetype(width) * 4, QImage::Format_RGB32);
+  TEditedDrawing drawing;
+  if (!PlanEditedDrawing(linear, state, whiteBalance, DevelopedMaxSide, drawing)) return false;
   if (!QDir().mkpath(CacheFolder())) return false;
 
   const QString suffix = QStringLiteral(".part");
@@ -112,7 +168,7 @@ bool WriteLocked(const QString& name, const QString& rawPath, const IEditState& 
   }
   try {
     const TDevelopedEncoder& encode = Encoder();
-    bool ok = encode ? encode(picture, file) : EncodeJpeg(picture, file);
+    bool ok = encode ? encode(DrawnPicture(drawing), file) : DrawAndEncode(drawing, file);
     // Synced before the rename, so a crash cannot leave an empty picture under the final name.
     ok = ok && file.flush() && ::fsync(file.handle()) == 0;
     file.close();

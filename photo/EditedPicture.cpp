@@ -138,30 +138,48 @@ bool SameGeometry(const TGeometrySettings& a, const TGeometrySettings& b) {
 
 }  // namespace
 
+bool PlanEditedDrawing(const ILinearImage& linear, const IEditState& state,
+                       const TWhiteBalanceInfo& whiteBalance, int maxSide,
+                       TEditedDrawing& drawing) {
+  TEditedPlan plan;
+  if (!state || !PlanEdited(linear, GeometrySettingsFromState(state, {}), maxSide, plan))
+    return false;
+  drawing.Linear = linear;
+  drawing.Geometry = std::move(plan.Geometry);
+  drawing.Look = EditedLook(linear, state, whiteBalance);
+  drawing.Zoom = plan.Zoom;
+  drawing.Width = plan.Width;
+  drawing.Height = plan.Height;
+  return true;
+}
+
+void DrawEditedRows(const TEditedDrawing& drawing, int first, int end, quint8* dest, int pitch) {
+  // Moving the origin up by first rows leaves every pixel centre where it was: the positions are
+  // whole numbers plus a half, exact in double either way.
+  RenderLinearView(drawing.Linear, drawing.Zoom, 0, -first, dest, pitch, drawing.Width,
+                   end - first, EditedPictureBack, drawing.Look, drawing.Geometry);
+}
+
 bool RenderEditedPicture(const ILinearImage& linear, const IEditState& state,
                          const TWhiteBalanceInfo& whiteBalance, int maxSide, QByteArray& bytes,
                          int& width, int& height, TGpuRenderer* gpu, bool* gpuDrew) {
   bytes.clear();
   width = height = 0;
   if (gpuDrew) *gpuDrew = false;
-  TEditedPlan plan;
-  if (!state || !PlanEdited(linear, GeometrySettingsFromState(state, {}), maxSide, plan))
-    return false;
-  const int w = plan.Width, h = plan.Height;
-  const IDevelopLook look = EditedLook(linear, state, whiteBalance);
-
+  TEditedDrawing d;
+  if (!PlanEditedDrawing(linear, state, whiteBalance, maxSide, d)) return false;
+  const int w = d.Width, h = d.Height;
   bytes.resize(qsizetype(w) * h * 4);
   auto* dest = reinterpret_cast<quint8*>(bytes.data());
   width = w;
   height = h;
   if (gpu && gpu->Ready() &&
-      gpu->Render(linear, plan.Zoom, 0, 0, dest, w * 4, w, h, EditedPictureBack, look,
-                  plan.Geometry, nullptr)) {
+      gpu->Render(linear, d.Zoom, 0, 0, dest, w * 4, w, h, EditedPictureBack, d.Look, d.Geometry,
+                  nullptr)) {
     if (gpuDrew) *gpuDrew = true;
     return true;
   }
-  RenderLinearView(linear, plan.Zoom, 0, 0, dest, w * 4, w, h, EditedPictureBack, look,
-                   plan.Geometry);
+  DrawEditedRows(d, 0, h, dest, w * 4);
   return true;
 }
 

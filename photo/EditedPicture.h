@@ -40,6 +40,24 @@ bool RenderEditedPicture(const ILinearImage& linear, const IEditState& state,
                          int& width, int& height, TGpuRenderer* gpu = nullptr,
                          bool* gpuDrew = nullptr);
 
+// RenderEditedPicture on the processor in parts, for a caller that uses rows as they are drawn:
+// the plan holds the picture's size and what every part draws with.
+struct TEditedDrawing {
+  ILinearImage Linear;
+  IGeometry Geometry;
+  IDevelopLook Look;
+  double Zoom = 1;
+  int Width = 0, Height = 0;
+};
+// False where RenderEditedPicture answers false. Failures to build the look or the geometry are
+// raised.
+bool PlanEditedDrawing(const ILinearImage& linear, const IEditState& state,
+                       const TWhiteBalanceInfo& whiteBalance, int maxSide,
+                       TEditedDrawing& drawing);
+// Draws the picture's rows first .. end - 1 into dest, which holds row first, rows pitch bytes
+// apart: the pixels RenderEditedPicture gives those rows.
+void DrawEditedRows(const TEditedDrawing& drawing, int first, int end, quint8* dest, int pitch);
+
 // The look-independent half of RenderEditedPicture on the processor: one linear image drawn with
 // one geometry at one long side, sampled once for the many looks of the preset tiles.
 struct TEditedSource {

@@ -20,6 +20,9 @@
 #include <thread>
 
 #include "core/FileUtils.h"
+#include "engine/Masks.h"
+#include "engine/MasksJson.h"
+#include "photo/EditedPicture.h"
 #include "tests/support/LoaderTestKit.h"
 #include "tests/support/QtPrint.h"
 #include "tests/support/TempFolder.h"
@@ -159,6 +162,48 @@ TEST_F(DevelopedCacheTest, WritesOncePerStateAndReadsItBack) {
   EXPECT_FALSE(reader.read().isNull());
   EXPECT_EQ(CacheFiles(), QStringList{QFileInfo(DevelopedFileName(fRaw, state)).fileName()});
   EXPECT_TRUE(ReadDeveloped(fRaw, Exposure(2)).isEmpty());
+}
+
+// The stored picture is what Qt's JPEG writer makes of the rendered picture, byte for byte,
+// though it is encoded while later rows are still being drawn; a picture that varies along every
+// row and column, with a mask, so that no band can stand for another.
+TEST_F(DevelopedCacheTest, StoresQtsEncodingOfTheRenderedPicture) {
+  auto linear = TLinearImage::Create(300, 200, 6000, 4000);
+  quint16* p = linear->Pixels();
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 300; ++x, p += 3) {
+      p[0] = quint16(x * 200 + y);
+      p[1] = quint16(y * 300 + x);
+      p[2] = quint16((x * 37 + y * 91) % 65536);
+    }
+  const TMask mask = NewMask(1, NewRadialComponent(0.3, 0.6, 0.25, 0.2, moAdd));
+  const IEditState state = State({TEditChange::Number("g.exposure", 0.5),
+                                  TEditChange::Json(MasksKey, MasksToJson({mask})),
+                                  TEditChange::Number("m1.exposure", -1)});
+  ASSERT_TRUE(WriteDeveloped(fRaw, state, linear, DefaultWhiteBalance()));
+  QByteArray pixels;
+  int width = 0, height = 0;
+  ASSERT_TRUE(RenderEditedPicture(linear, state, DefaultWhiteBalance(), DevelopedMaxSide, pixels,
+                                  width, height));
+  const QImage picture(reinterpret_cast<const uchar*>(pixels.constData()), width, height,
+                       qsizetype(width) * 4, QImage::Format_RGB32);
+  QBuffer expected;
+  expected.open(QIODevice::WriteOnly);
+  ASSERT_TRUE(TEncoderSpy::QImageWriterWrite(picture, expected));
+  EXPECT_EQ(ReadDeveloped(fRaw, state), expected.data());
+}
+
+// A full disk while encoding: no picture, no ".part" file, the older picture kept.
+TEST_F(DevelopedCacheTest, FullDiskWhileEncodingKeepsTheOlderPicture) {
+  ASSERT_TRUE(WriteDeveloped(fRaw, Exposure(1), Linear(), DefaultWhiteBalance()));
+  const QStringList before = CacheFiles();
+  bool ok = true;
+  {
+    TFileSizeLimit limit(20000);
+    ok = WriteDeveloped(fRaw, Exposure(2), Linear(), DefaultWhiteBalance());
+  }
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(CacheFiles(), before);
 }
 
 TEST_F(DevelopedCacheTest, NewerWriteReplacesThePhotosOlderPictures) {

@@ -265,6 +265,40 @@ TEST(RenderEditedPicture, DrawsTheLookAndMasksButNoDetail) {
   EXPECT_EQ(sharpened.Bytes, brighter.Bytes);
 }
 
+// Bands of rows, each drawn into a buffer of its own, give the rows of the whole picture: with a
+// straightened crop, a mask placed on the photo and grain, which all follow the position.
+TEST(DrawEditedRows, BandsMakeTheWholePicture) {
+  QImage photo(300, 200, QImage::Format_RGB32);
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 300; ++x)
+      photo.setPixel(x, y, qRgb(x * 255 / 299, y * 255 / 199, (x * 7 + y * 13) % 256));
+  const ILinearImage linear = FromImage(photo, 0, 6000, 4000);
+  const TMask mask = NewMask(1, NewRadialComponent(0.4, 0.6, 0.3, 0.2, moAdd));
+  const IEditState state = State({
+      TEditChange::Number("g.exposure", 0.5), TEditChange::Number("g.grainAmount", 40),
+      TEditChange::Number("g.cropL", 0.1), TEditChange::Number("g.cropB", 0.85),
+      TEditChange::Number("g.angle", 3), TEditChange::Json(MasksKey, MasksToJson({mask})),
+      TEditChange::Number("m1.exposure", -1)});
+  const TRendered whole = Render(linear, state, 500);
+  ASSERT_TRUE(whole.Ok);
+  TEditedDrawing drawing;
+  ASSERT_TRUE(PlanEditedDrawing(linear, state, DefaultWhiteBalance(), 500, drawing));
+  EXPECT_EQ(drawing.Width, whole.Width);
+  ASSERT_EQ(drawing.Height, whole.Height);
+  const int pitch = drawing.Width * 4;
+  for (const int band : {1, 7, 64, drawing.Height}) {
+    SCOPED_TRACE(band);
+    QByteArray banded;
+    for (int first = 0; first < drawing.Height; first += band) {
+      const int end = std::min(drawing.Height, first + band);
+      QByteArray rows(qsizetype(end - first) * pitch, '\0');
+      DrawEditedRows(drawing, first, end, reinterpret_cast<quint8*>(rows.data()), pitch);
+      banded += rows;
+    }
+    EXPECT_EQ(banded, whole.Bytes);
+  }
+}
+
 TEST(RenderEditedPicture, DrawsOnTheGpuOnlyWhenItIsReadyAndDraws) {
   const IEditState state = State({TEditChange::Number("g.exposure", 1)});
   const TRendered processor = Render(Grey(), state, 64);
