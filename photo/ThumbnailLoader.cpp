@@ -86,11 +86,13 @@ void ApplyEdits(TThumbnailResult& result, const IEditState& state, const TRawMet
     if (!linear) return;
     const TWhiteBalanceInfo whiteBalance = ShotWhiteBalance(meta);
     Hook(hook, tsRenderEdits, result.Path);
-    QByteArray bytes;
-    int width = 0, height = 0;
-    if (!RenderEditedPicture(linear, state, whiteBalance, ThumbnailSide, bytes, width, height))
-      return;
-    result.Surface = SurfaceOf(bytes.constData(), width, height);
+    TEditedDrawing drawing;
+    if (!PlanEditedDrawing(linear, state, whiteBalance, ThumbnailSide, drawing)) return;
+    // Drawn straight into the surface: RenderEditedPicture's pixels without a copy.
+    QImage surface(drawing.Width, drawing.Height, QImage::Format_RGB32);
+    if (surface.isNull()) return;
+    DrawEditedRows(drawing, 0, drawing.Height, surface.bits(), int(surface.bytesPerLine()));
+    result.Surface = std::move(surface);
     result.Rotation = 0;
     result.Source = tsEdited;
   } catch (const std::exception& error) {

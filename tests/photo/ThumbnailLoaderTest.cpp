@@ -5,10 +5,14 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <cstring>
 #include <thread>
 #include <vector>
 
+#include "engine/Masks.h"
+#include "engine/MasksJson.h"
 #include "photo/DevelopedCache.h"
+#include "photo/EditedPicture.h"
 #include "photodata/DopFile.h"
 #include "tests/photo/RawFixture.h"
 #include "tests/photo/WithoutLibRaw.h"
@@ -201,6 +205,42 @@ TEST_F(ThumbnailTest, EditsUseThePhotosUprightNativeSize) {
   EXPECT_EQ(r.Source, tsEdited);
   // Upright the photo is 64 x 96 (3:4.5 taller than wide); its left half is 32 x 96.
   EXPECT_EQ(r.Surface.size(), QSize(85, 256));
+}
+
+// The edited thumbnail is the embedded one, turned upright, drawn with the edits as
+// RenderEditedPicture draws them: a mask and grain, which follow the position, included.
+TEST_F(ThumbnailTest, EditedThumbnailIsTheEmbeddedOneRenderedWithTheEdits) {
+  TRawFixture turned;
+  turned.Orientation = 6;
+  const TMask mask = NewMask(1, NewRadialComponent(0.3, 0.6, 0.3, 0.2, moAdd));
+  const IEditState edits = EmptyEditState()->Apply(
+      {TEditChange::Number("g.exposure", 0.5), TEditChange::Number("g.grainAmount", 40),
+       TEditChange::Json(MasksKey, MasksToJson({mask})), TEditChange::Number("m1.exposure", -1)});
+  for (const TRawFixture& fixture : {TRawFixture(), turned}) {
+    SCOPED_TRACE(fixture.Orientation);
+    const QString path = Photo(QStringLiteral("p%1.nef").arg(fixture.Orientation), fixture);
+    const TThumbnailResult embedded = MakeThumbnail(path, std::make_shared<TRawCancelToken>());
+    ASSERT_EQ(embedded.Source, tsEmbedded);
+    SaveDopEdit(path, edits);
+    const TThumbnailResult edited = MakeThumbnail(path, std::make_shared<TRawCancelToken>());
+    ASSERT_EQ(edited.Source, tsEdited);
+
+    const bool sideways = embedded.Rotation == 90;
+    const QImage& e = embedded.Surface;
+    const ILinearImage linear = LinearFromBgra(
+        e.constBits(), int(e.bytesPerLine()), e.width(), e.height(), embedded.Rotation,
+        sideways ? fixture.Height : fixture.Width, sideways ? fixture.Width : fixture.Height);
+    QByteArray bytes;
+    int width = 0, height = 0;
+    ASSERT_TRUE(RenderEditedPicture(linear, edits, DefaultWhiteBalance(), ThumbnailSide, bytes,
+                                    width, height));
+    ASSERT_EQ(edited.Surface.size(), QSize(width, height));
+    for (int y = 0; y < height; ++y)
+      ASSERT_EQ(std::memcmp(edited.Surface.constScanLine(y), bytes.constData() + y * width * 4,
+                            size_t(width) * 4),
+                0)
+          << "row " << y;
+  }
 }
 
 TEST_F(ThumbnailTest, DeliversWantedPhotosAndNothingWithoutWorkers) {
