@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 #include <sys/mman.h>
@@ -26,8 +27,17 @@ void* AllocatePlaneMemory(std::size_t bytes) {
   const std::size_t size = HugeSize(bytes);
   void* memory = std::aligned_alloc(HugePage, size);
   if (!memory) throw std::bad_alloc();
-  madvise(memory, size, MADV_HUGEPAGE);  // only advice: without huge pages nothing changes
+  AdviseHugePages(memory, size);
   return memory;
+}
+
+void AdviseHugePages(void* memory, std::size_t bytes) {
+  if (bytes < HugeBlock) return;
+  const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(memory);
+  const std::uintptr_t first = (start + HugePage - 1) / HugePage * HugePage;
+  const std::uintptr_t end = (start + bytes) / HugePage * HugePage;
+  // Only advice: without huge pages nothing changes.
+  if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
 }
 
 void FreePlaneMemory(void* memory, std::size_t bytes) noexcept {

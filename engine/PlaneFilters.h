@@ -12,6 +12,9 @@
 // thousands, which otherwise cost more than a filter's arithmetic.
 void* AllocatePlaneMemory(std::size_t bytes);
 void FreePlaneMemory(void* memory, std::size_t bytes) noexcept;
+// Advises the whole huge pages inside a block of many megabytes that another allocator made (a
+// picture's byte array), before anything touches it.
+void AdviseHugePages(void* memory, std::size_t bytes);
 
 // Allocates without zeroing: every filter writes each value of its output, and it does so on the
 // pool threads, so a fresh plane costs no serial pass over its memory before the parallel one.

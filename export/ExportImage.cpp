@@ -1,6 +1,7 @@
 #include "export/ExportImage.h"
 
 #include "engine/LinearImage.h"
+#include "engine/PlaneFilters.h"
 
 TExportBitmap UnsetExportBitmap(std::int32_t width, std::int32_t height, std::int32_t bits) {
   // Unchecked, such arguments would give a record whose Pixels do not match its size.
@@ -18,6 +19,9 @@ TExportBitmap UnsetExportBitmap(std::int32_t width, std::int32_t height, std::in
   bitmap.Height = height;
   bitmap.Bits = bits;
   bitmap.Pixels = QByteArray(qsizetype(bytes), Qt::Uninitialized);
+  // Every sample is written on the pool threads; small pages would cost tens of thousands of
+  // faults there and as many frees when the picture goes.
+  AdviseHugePages(bitmap.Pixels.data(), size_t(bytes));
   return bitmap;
 }
 

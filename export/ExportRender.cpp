@@ -259,7 +259,10 @@ void ApplyDetailToBitmap(TExportBitmap& bitmap, const TDetailSettings& settings,
   const qsizetype bytes = bitmap.Pixels.size();
   if (!wide) bitmap.Pixels = QByteArray();
   ApplyDetail(buffer.data(), qint64(buffer.size()), int(pitch), w, h, settings, zoom);
-  if (!wide) bitmap.Pixels = QByteArray(bytes, Qt::Uninitialized);
+  if (!wide) {
+    bitmap.Pixels = QByteArray(bytes, Qt::Uninitialized);
+    AdviseHugePages(bitmap.Pixels.data(), size_t(bytes));
+  }
   pixels = reinterpret_cast<uchar*>(bitmap.Pixels.data());
   ParallelForRows(h, [&](int first, int end) {
     for (int y = first; y < end; ++y) {

@@ -7,7 +7,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <random>
+#include <sstream>
+#include <string>
 
 namespace {
 
@@ -258,6 +264,59 @@ TEST(Bilateral, KeepsStepsAndSmoothsNoise) {
 }
 
 }  // namespace
+
+namespace {
+
+// Whether the mapping that holds address is advised as huge pages ("hg" among its VmFlags).
+bool AdvisedHuge(const void* address) {
+  const auto a = reinterpret_cast<std::uintptr_t>(address);
+  std::ifstream smaps("/proc/self/smaps");
+  std::string line;
+  bool inside = false;
+  while (std::getline(smaps, line)) {
+    std::uintptr_t start = 0, end = 0;
+    char dash = 0;
+    std::istringstream range(line);
+    if (range >> std::hex >> start >> dash >> end && dash == '-') {
+      inside = start <= a && a < end;
+    } else if (inside && line.rfind("VmFlags:", 0) == 0) {
+      return (line + " ").find(" hg ") != std::string::npos;
+    }
+  }
+  ADD_FAILURE() << "no mapping holds " << address;
+  return false;
+}
+
+}  // namespace
+
+// A block another allocator made is advised on its whole huge pages alone, its bytes kept; a block
+// of a few megabytes is left as it is.
+TEST(PlaneMemory, AdviceCoversTheWholeHugePagesInsideABlock) {
+  if (!std::filesystem::exists("/sys/kernel/mm/transparent_hugepage/enabled"))
+    GTEST_SKIP() << "the system has no huge pages";
+  constexpr std::size_t huge = std::size_t(2) << 20, bytes = 10 * huge;
+  auto* block = static_cast<unsigned char*>(std::malloc(bytes + 2 * huge));
+  ASSERT_NE(block, nullptr);
+  // Starts a few bytes past a huge-page boundary, so the advice must leave a partial page at
+  // either end.
+  unsigned char* data =
+      block + (huge - reinterpret_cast<std::uintptr_t>(block) % huge) % huge + 24;
+  for (std::size_t i = 0; i < bytes; i += 4096)
+    data[i] = static_cast<unsigned char>(i / 4096);
+  AdviseHugePages(data, bytes);
+  EXPECT_FALSE(AdvisedHuge(data));
+  EXPECT_TRUE(AdvisedHuge(data + huge));
+  EXPECT_TRUE(AdvisedHuge(data + bytes - huge - 25));
+  EXPECT_FALSE(AdvisedHuge(data + bytes - 1));
+  for (std::size_t i = 0; i < bytes; i += 4096)
+    ASSERT_EQ(data[i], static_cast<unsigned char>(i / 4096)) << i;
+  std::free(block);
+
+  auto* small = static_cast<unsigned char*>(std::malloc(3 * huge));
+  AdviseHugePages(small, 3 * huge);
+  EXPECT_FALSE(AdvisedHuge(small + huge));
+  std::free(small);
+}
 
 // Rows made a row at a time from a ring give the whole blur's rows, in order, after a jump and
 // going back.
