@@ -108,11 +108,9 @@ struct TEditedPlan {
   int Width = 0, Height = 0;
 };
 
-bool PlanEdited(const ILinearImage& linear, const TGeometrySettings& settings, int maxSide,
+bool PlanEdited(int nativeW, int nativeH, const TGeometrySettings& settings, int maxSide,
                 TEditedPlan& plan) {
-  if (!linear || maxSide < 8) return false;
-  const int nativeW = linear->NativeWidth(), nativeH = linear->NativeHeight();
-  if (nativeW <= 0 || nativeH <= 0) return false;
+  if (maxSide < 8 || nativeW <= 0 || nativeH <= 0) return false;
   plan.Geometry = CreateGeometry(nativeW, nativeH, settings, false);
   const int outW = plan.Geometry ? plan.Geometry->OutputWidth() : nativeW;
   const int outH = plan.Geometry ? plan.Geometry->OutputHeight() : nativeH;
@@ -122,10 +120,20 @@ bool PlanEdited(const ILinearImage& linear, const TGeometrySettings& settings, i
   return true;
 }
 
+bool PlanEdited(const ILinearImage& linear, const TGeometrySettings& settings, int maxSide,
+                TEditedPlan& plan) {
+  return linear && PlanEdited(linear->NativeWidth(), linear->NativeHeight(), settings, maxSide,
+                              plan);
+}
+
+IDevelopLook EditedLook(int nativeW, int nativeH, const IEditState& state,
+                        const TWhiteBalanceInfo& whiteBalance) {
+  return CreateLookWithMasks(state, {}, nativeW, nativeH, whiteBalance);
+}
+
 IDevelopLook EditedLook(const ILinearImage& linear, const IEditState& state,
                         const TWhiteBalanceInfo& whiteBalance) {
-  return CreateLookWithMasks(state, {}, linear->NativeWidth(), linear->NativeHeight(),
-                             whiteBalance);
+  return EditedLook(linear->NativeWidth(), linear->NativeHeight(), state, whiteBalance);
 }
 
 bool SameGeometry(const TGeometrySettings& a, const TGeometrySettings& b) {
@@ -138,18 +146,28 @@ bool SameGeometry(const TGeometrySettings& a, const TGeometrySettings& b) {
 
 }  // namespace
 
-bool PlanEditedDrawing(const ILinearImage& linear, const IEditState& state,
+bool PlanEditedDrawing(int nativeWidth, int nativeHeight, const IEditState& state,
                        const TWhiteBalanceInfo& whiteBalance, int maxSide,
                        TEditedDrawing& drawing) {
   TEditedPlan plan;
-  if (!state || !PlanEdited(linear, GeometrySettingsFromState(state, {}), maxSide, plan))
+  if (!state ||
+      !PlanEdited(nativeWidth, nativeHeight, GeometrySettingsFromState(state, {}), maxSide, plan))
     return false;
-  drawing.Linear = linear;
   drawing.Geometry = std::move(plan.Geometry);
-  drawing.Look = EditedLook(linear, state, whiteBalance);
+  drawing.Look = EditedLook(nativeWidth, nativeHeight, state, whiteBalance);
   drawing.Zoom = plan.Zoom;
   drawing.Width = plan.Width;
   drawing.Height = plan.Height;
+  return true;
+}
+
+bool PlanEditedDrawing(const ILinearImage& linear, const IEditState& state,
+                       const TWhiteBalanceInfo& whiteBalance, int maxSide,
+                       TEditedDrawing& drawing) {
+  if (!linear || !PlanEditedDrawing(linear->NativeWidth(), linear->NativeHeight(), state,
+                                    whiteBalance, maxSide, drawing))
+    return false;
+  drawing.Linear = linear;
   return true;
 }
 

@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <exception>
 
 #include "engine/ColorMath.h"
+#include "engine/ParallelRows.h"
 #include "photo/DevelopedCache.h"
 #include "photo/EditedPicture.h"
 #include "photo/JpegLimits.h"
@@ -72,10 +74,45 @@ QImage DecodeEmbedded(const TRawProcessedImage& thumb, const TRawMetadata& meta)
   return SurfaceOf(bgra.constData(), thumb.Width(), thumb.Height());
 }
 
+// The drawing of the saved edits, planned before the thumbnail's pixels are there.
+struct TEditsPlan {
+  TEditedDrawing Drawing;
+  bool Early = false;    // planned: Drawing lacks only its Linear image
+  bool Planned = false;  // the plan draws a picture
+  std::exception_ptr Failure;
+};
+
+// The embedded thumbnail decoded while another thread of the pool builds the edits' look and
+// geometry, which need only the photo's upright native size and white balance; with no native
+// size told they wait for the pixels.
+QImage DecodeWithEdits(const TRawProcessedImage& thumb, const TRawMetadata& meta, int rotation,
+                       const IEditState& state, TEditsPlan& plan) {
+  const bool turned = rotation == 90 || rotation == 270;
+  const int nativeW = turned ? meta.Height : meta.Width;
+  const int nativeH = turned ? meta.Width : meta.Height;
+  plan.Early = state && nativeW >= 1 && nativeH >= 1;
+  QImage image;
+  ParallelForRows(plan.Early ? 2 : 1, [&](int first, int end) {
+    for (int task = first; task < end; ++task) {
+      if (task == 0) {
+        image = DecodeEmbedded(thumb, meta);
+        continue;
+      }
+      try {
+        plan.Planned = PlanEditedDrawing(nativeW, nativeH, state, ShotWhiteBalance(meta),
+                                         ThumbnailSide, plan.Drawing);
+      } catch (const std::exception&) {
+        plan.Failure = std::current_exception();
+      }
+    }
+  });
+  return image;
+}
+
 // The saved edits drawn onto the embedded thumbnail, at ThumbnailSide and upright, as they would
 // fall on the full photo; the thumbnail stays as it is without edits or when they fail.
 void ApplyEdits(TThumbnailResult& result, const IEditState& state, const TRawMetadata& meta,
-                const TThumbnailStepHook& hook) {
+                TEditsPlan& plan, const TThumbnailStepHook& hook) {
   try {
     if (!state) return;
     const bool turned = result.Rotation == 90 || result.Rotation == 270;
@@ -84,10 +121,15 @@ void ApplyEdits(TThumbnailResult& result, const IEditState& state, const TRawMet
                        result.Surface.width(), result.Surface.height(), result.Rotation,
                        turned ? meta.Height : meta.Width, turned ? meta.Width : meta.Height);
     if (!linear) return;
-    const TWhiteBalanceInfo whiteBalance = ShotWhiteBalance(meta);
     Hook(hook, tsRenderEdits, result.Path);
-    TEditedDrawing drawing;
-    if (!PlanEditedDrawing(linear, state, whiteBalance, ThumbnailSide, drawing)) return;
+    if (plan.Failure) std::rethrow_exception(plan.Failure);
+    TEditedDrawing& drawing = plan.Drawing;
+    if (plan.Early)
+      drawing.Linear = linear;
+    else
+      plan.Planned =
+          PlanEditedDrawing(linear, state, ShotWhiteBalance(meta), ThumbnailSide, drawing);
+    if (!plan.Planned) return;
     // Drawn straight into the surface: RenderEditedPicture's pixels without a copy.
     QImage surface(drawing.Width, drawing.Height, QImage::Format_RGB32);
     if (surface.isNull()) return;
@@ -188,9 +230,11 @@ TThumbnailResult MakeThumbnail(const QString& path, const IRawCancelToken& token
     TRawFile file(path, token);
     result.Rotation = file.Metadata().Rotation;
     Hook(hook, tsFileOpen, path);
-    result.Surface = DecodeEmbedded(*file.ExtractThumbnail(ThumbnailSide), file.Metadata());
+    TEditsPlan plan;
+    result.Surface = DecodeWithEdits(*file.ExtractThumbnail(ThumbnailSide), file.Metadata(),
+                                     result.Rotation, state, plan);
     result.Source = tsEmbedded;
-    ApplyEdits(result, state, file.Metadata(), hook);
+    ApplyEdits(result, state, file.Metadata(), plan, hook);
   } catch (const ERawError& error) {
     if (error.IsCancellation()) throw;
     return TThumbnailResult{path, {}, 0, true, tsFailed};
