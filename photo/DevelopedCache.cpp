@@ -15,10 +15,12 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "core/FileUtils.h"
 #include "core/Json.h"
 #include "engine/ParallelRows.h"
+#include "engine/PlaneFilters.h"
 #include "photo/EditedPicture.h"
 #include "photo/JpegRows.h"
 #include "photodata/LoaderThreads.h"
@@ -47,7 +49,10 @@ constexpr int DrawBlockRows = 8;
 bool DrawAndEncode(const TEditedDrawing& drawing, QIODevice& device) {
   const int w = drawing.Width, h = drawing.Height, pitch = w * 4;
   const int blocks = (h + DrawBlockRows - 1) / DrawBlockRows;
-  const auto pixels = std::make_unique_for_overwrite<quint8[]>(size_t(pitch) * size_t(h));
+  // On huge pages where the system has them, without zeroing: its eleven megabytes would
+  // otherwise cost thousands of page faults on the drawing threads.
+  std::vector<quint8, TUninitAllocator<quint8>> memory(size_t(pitch) * size_t(h));
+  quint8* const pixels = memory.data();
   const auto drawn = std::make_unique<std::atomic<bool>[]>(size_t(blocks));
   std::atomic<int> next{0}, finished{0};  // blocks handed out; blocks done, or the drawing failed
   std::atomic<bool> failed{false};
@@ -60,7 +65,7 @@ bool DrawAndEncode(const TEditedDrawing& drawing, QIODevice& device) {
         for (int i = first; i < end && !stop.stop_requested(); ++i) {
           const int block = next.fetch_add(1), top = block * DrawBlockRows;
           DrawEditedRows(drawing, top, std::min(h, top + DrawBlockRows),
-                         pixels.get() + qint64(top) * pitch, pitch);
+                         pixels + qint64(top) * pitch, pitch);
           drawn[size_t(block)].store(true, std::memory_order_release);
           finished.fetch_add(1, std::memory_order_release);
           finished.notify_one();
@@ -81,7 +86,7 @@ bool DrawAndEncode(const TEditedDrawing& drawing, QIODevice& device) {
       finished.wait(seen, std::memory_order_acquire);
     if (failed) break;
     const int top = block * DrawBlockRows;
-    writer.WriteRows(pixels.get() + qint64(top) * pitch, pitch,
+    writer.WriteRows(pixels + qint64(top) * pitch, pitch,
                      std::min(h, top + DrawBlockRows) - top);
   }
   drawer.request_stop();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "engine/ParallelRows.h"
@@ -230,11 +231,13 @@ void GammaIndices(const float* r, const float* g, const float* b, int n, int* ir
 void FinishRow(const TLook* look, float viewZoom, const float* x, const float* y, float* r,
                float* g, float* b, const int* columns, int n, TRowScratch& s, quint32* out) {
   if (look && n > 0) look->ProcessRow(x, y, r, g, b, n, viewZoom);
+  const int vector = ViewRowAvx2Supported() ? n / 8 * 8 : 0;
+  EncodeRowAvx2(r, g, b, columns, vector, out);
   int *ir = s.IndexR(), *ig = s.IndexG(), *ib = s.IndexB();
-  GammaIndices(r, g, b, n, ir, ig, ib);
+  GammaIndices(r + vector, g + vector, b + vector, n - vector, ir, ig, ib);
   const quint8* gamma = GGamma.data();
-  for (int k = 0; k < n; ++k)
-    out[columns[k]] =
+  for (int k = 0; k < n - vector; ++k)
+    out[columns[vector + k]] =
         0xFF000000u | quint32(gamma[ir[k]]) << 16 | quint32(gamma[ig[k]]) << 8 | gamma[ib[k]];
 }
 
@@ -334,6 +337,9 @@ struct TPictureRows {
   double NativeW = 0, NativeH = 0;
   std::vector<TTap> Taps;        // by column, without a geometry
   std::vector<float> NativeX;    // by column, without a geometry
+  // The picture's columns as ViewRowAvx2 reads them, without a geometry where the processor
+  // allows.
+  std::unique_ptr<TPlainColumns> Vector;
 };
 
 TPictureRows PictureRows(const ILinearImage& source, const TView& view, int destW, int destH,
@@ -355,6 +361,9 @@ TPictureRows PictureRows(const ILinearImage& source, const TView& view, int dest
       p.Taps[size_t(i)] = MakeTap(nx * view.ScaleX, view.LevelW, view.Nearest);
       p.NativeX[size_t(i)] = float(nx);
     }
+    if (ViewRowAvx2Supported())
+      p.Vector = std::make_unique<TPlainColumns>(p.Taps.data() + p.ColStart,
+                                                 std::max(0, p.ColEnd - p.ColStart), view.LevelW);
   }
   return p;
 }
@@ -373,7 +382,17 @@ int SampleRowPixels(const TView& view, const TPictureRows& p, int j, float* x, f
     }
     std::fill_n(y, n, float(oy));
     const TView::TRows rows = view.RowsOf(MakeTap(oy * view.ScaleY, view.LevelH, view.Nearest));
-    SampleRow(rows, p.Taps.data() + p.ColStart, n, view.LevelW, r, g, b);
+    const TTap* taps = p.Taps.data() + p.ColStart;
+    int first = 0, end = 0;  // the run sampled eight at a time
+    if (p.Vector) {
+      const TPlainColumns& c = *p.Vector;
+      first = c.VectorFirst;
+      end = c.VectorEnd;
+      SampleRowAvx2(rows.Row0, rows.Row1, int(rows.W), c.Offsets.data() + first,
+                    c.Weights.data() + first, end - first, r + first, g + first, b + first);
+    }
+    SampleRow(rows, taps, first, view.LevelW, r, g, b);
+    SampleRow(rows, taps + end, n - end, view.LevelW, r + end, g + end, b + end);
     return n;
   }
   int n = 0;

@@ -86,6 +86,30 @@ KELVO_AVX2 inline __m256i Channel(const quint8* gamma, int i, __m256 r, __m256 g
   return Encode(gamma, _mm256_set_m128(high, low));
 }
 
+
+// Eight pixels of a row pair: taps blended across in each row, then the rows blended, as 0..1.
+KELVO_AVX2 inline void Sample8(const quint16* row0, const quint16* row1, __m256 vy0, __m256 vy,
+                               const int* offsets, const float* weights, __m256& r, __m256& g,
+                               __m256& b) {
+  const __m256 w = _mm256_loadu_ps(weights), w0 = _mm256_sub_ps(_mm256_set1_ps(256), w);
+  const __m256 scale = _mm256_set1_ps(1.0f / 65535);
+  __m256 tr, tg, tb, br, bg, bb;
+  BlendRow(row0, offsets, w0, w, tr, tg, tb);
+  BlendRow(row1, offsets, w0, w, br, bg, bb);
+  r = _mm256_mul_ps(Blend(tr, br, vy0, vy), scale);
+  g = _mm256_mul_ps(Blend(tg, bg, vy0, vy), scale);
+  b = _mm256_mul_ps(Blend(tb, bb, vy0, vy), scale);
+}
+
+// Eight opaque B, G, R, A pixels of eight linear colours.
+KELVO_AVX2 inline __m256i Pixels8(const quint8* gamma, __m256 r, __m256 g, __m256 b) {
+  const __m256i outR = Channel(gamma, 0, r, g, b), outG = Channel(gamma, 1, r, g, b),
+                outB = Channel(gamma, 2, r, g, b);
+  return _mm256_or_si256(
+      _mm256_or_si256(_mm256_slli_epi32(outR, 16), _mm256_slli_epi32(outG, 8)),
+      _mm256_or_si256(outB, _mm256_set1_epi32(int(0xFF000000u))));
+}
+
 }  // namespace
 
 bool ViewRowAvx2Supported() {
@@ -97,21 +121,40 @@ KELVO_AVX2 void ViewRowAvx2(const quint16* row0, const quint16* row1, int wy, co
                             const float* weights, int count, quint32* out) {
   const quint8* gamma = PaddedGamma();
   const __m256 vy = _mm256_set1_ps(float(wy)), vy0 = _mm256_set1_ps(float(256 - wy));
-  const __m256 full = _mm256_set1_ps(256), scale = _mm256_set1_ps(1.0f / 65535);
   for (int k = 0; k + 8 <= count; k += 8) {
-    const __m256 w = _mm256_loadu_ps(weights + k), w0 = _mm256_sub_ps(full, w);
-    __m256 tr, tg, tb, br, bg, bb;
-    BlendRow(row0, offsets + k, w0, w, tr, tg, tb);
-    BlendRow(row1, offsets + k, w0, w, br, bg, bb);
-    const __m256 r = _mm256_mul_ps(Blend(tr, br, vy0, vy), scale);
-    const __m256 g = _mm256_mul_ps(Blend(tg, bg, vy0, vy), scale);
-    const __m256 b = _mm256_mul_ps(Blend(tb, bb, vy0, vy), scale);
-    const __m256i outR = Channel(gamma, 0, r, g, b), outG = Channel(gamma, 1, r, g, b),
-                  outB = Channel(gamma, 2, r, g, b);
-    const __m256i bgra =
-        _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi32(outR, 16), _mm256_slli_epi32(outG, 8)),
-                        _mm256_or_si256(outB, _mm256_set1_epi32(int(0xFF000000u))));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k), bgra);
+    __m256 r, g, b;
+    Sample8(row0, row1, vy0, vy, offsets + k, weights + k, r, g, b);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k), Pixels8(gamma, r, g, b));
+  }
+}
+
+KELVO_AVX2 void SampleRowAvx2(const quint16* row0, const quint16* row1, int wy,
+                              const int* offsets, const float* weights, int count, float* r,
+                              float* g, float* b) {
+  const __m256 vy = _mm256_set1_ps(float(wy)), vy0 = _mm256_set1_ps(float(256 - wy));
+  for (int k = 0; k + 8 <= count; k += 8) {
+    __m256 vr, vg, vb;
+    Sample8(row0, row1, vy0, vy, offsets + k, weights + k, vr, vg, vb);
+    _mm256_storeu_ps(r + k, vr);
+    _mm256_storeu_ps(g + k, vg);
+    _mm256_storeu_ps(b + k, vb);
+  }
+}
+
+KELVO_AVX2 void EncodeRowAvx2(const float* r, const float* g, const float* b, const int* columns,
+                              int count, quint32* out) {
+  const quint8* gamma = PaddedGamma();
+  alignas(32) quint32 lanes[8];
+  for (int k = 0; k + 8 <= count; k += 8) {
+    const __m256i pixels =
+        Pixels8(gamma, _mm256_loadu_ps(r + k), _mm256_loadu_ps(g + k), _mm256_loadu_ps(b + k));
+    if (columns[k + 7] - columns[k] == 7) {  // columns rise one by one: eight in a run
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + columns[k]), pixels);
+      continue;
+    }
+    _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), pixels);
+    for (int i = 0; i < 8; ++i)
+      out[columns[k + i]] = lanes[i];
   }
 }
 
@@ -122,5 +165,10 @@ bool ViewRowAvx2Supported() {
 }
 
 void ViewRowAvx2(const quint16*, const quint16*, int, const int*, const float*, int, quint32*) {}
+
+void SampleRowAvx2(const quint16*, const quint16*, int, const int*, const float*, int, float*,
+                   float*, float*) {}
+
+void EncodeRowAvx2(const float*, const float*, const float*, const int*, int, quint32*) {}
 
 #endif

@@ -16,3 +16,12 @@ bool ViewRowAvx2Supported();
 // row's weight wy, in row1. Reads eight samples from every offset.
 void ViewRowAvx2(const quint16* row0, const quint16* row1, int wy, const int* offsets,
                  const float* weights, int count, quint32* out);
+
+// The samples of count pixels (a multiple of 8) that ViewRowAvx2 draws from the same arguments,
+// as values 0..1 into r, g and b: what the scalar sampling gives.
+void SampleRowAvx2(const quint16* row0, const quint16* row1, int wy, const int* offsets,
+                   const float* weights, int count, float* r, float* g, float* b);
+// count linear colours (a multiple of 8) converted and encoded as ViewRowAvx2 does, pixel k
+// written to out[columns[k]].
+void EncodeRowAvx2(const float* r, const float* g, const float* b, const int* columns, int count,
+                   quint32* out);

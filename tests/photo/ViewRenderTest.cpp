@@ -439,6 +439,33 @@ TEST(ViewRender, RowsWithoutALookEqualThePixelByPixelReference) {
   }
 }
 
+// With a look and no geometry, wide rows are sampled and encoded eight pixels at a time where the
+// processor allows; the look sits between the two, so the rows must still equal the reference.
+TEST(ViewRender, WideRowsThroughALookEqualThePixelByPixelReference) {
+  TRandom rnd(91);
+  const TReference reference;
+  for (int round = 0; round < 24; ++round) {
+    SCOPED_TRACE(round);
+    const int nw = 40 + int(rnd.Next() % 400), nh = 8 + int(rnd.Next() % 40);
+    const int level = int(rnd.Next() % 3);
+    const ILinearImage source =
+        Random(rnd, std::max(1, nw >> level), std::max(1, nh >> level), nw, nh);
+    IDevelopLook look;
+    while (!look)
+      look = RandomLook(rnd, nw, nh);
+    const double zoom = std::exp(rnd.Uniform(std::log(0.2), std::log(12)));
+    TFrame frame(8 + int(rnd.Next() % 400), 1 + int(rnd.Next() % 6));
+    const double ox = rnd.Uniform(-nw * zoom / 2, frame.W / 2.0), oy = rnd.Uniform(-nh * zoom, 0);
+    frame.Render(source, zoom, ox, oy, look);
+    ASSERT_TRUE(frame.PaddingKept());
+    for (int j = 0; j < frame.H; ++j)
+      for (int i = 0; i < frame.W; ++i)
+        ASSERT_EQ(frame.At(i, j),
+                  reference.Pixel(*source, zoom, ox, oy, i, j, look.get(), nullptr))
+            << i << ", " << j << " zoom " << zoom << " origin " << ox << ", " << oy;
+  }
+}
+
 TEST(ViewRender, TheMatrixKeepsGreysNeutral) {
   for (const auto& row : GMatrix)
     EXPECT_NEAR(row[0] + row[1] + row[2], 1, 2e-6);
