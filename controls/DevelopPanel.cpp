@@ -354,11 +354,13 @@ void TDevelopPanel::NewMask() {
 
 void TDevelopPanel::ShowImage(const ILinearImage& image, const IDevelopLook& look,
                               const IGeometry& geometry) {
-  THistogram histogram;
-  if (ComputePanelHistogram(image, look, geometry, histogram))
-    fHistogram->SetHistogram(histogram);
-  else
+  if (PanelPictureSize(image, geometry).isEmpty()) {
     fHistogram->Clear();
+    return;
+  }
+  fHistogram->SetHistogramLater([image, look, geometry](THistogram& histogram) {
+    return ComputePanelHistogram(image, look, geometry, histogram);
+  });
 }
 
 void TDevelopPanel::ApplyLanguage() {

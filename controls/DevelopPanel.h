@@ -101,7 +101,8 @@ class TDevelopPanel : public QWidget {
   // An unknown tab id does nothing; an unknown section only switches the tab.
   void FocusTo(const QString& focus);
   // Shows the histogram of the image developed through the look and the geometry, rendered anew
-  // on every call; clears it without an image or native size.
+  // on every call on a pool thread while the window draws the photo (the histogram view waits
+  // for it when it paints); clears it without an image or native size.
   void ShowImage(const ILinearImage& image, const IDevelopLook& look, const IGeometry& geometry);
   // Section titles and hints, placeholder texts, the bar's hints; empties the rail's hint.
   void ApplyLanguage();

@@ -109,14 +109,20 @@ void TPanelSection::Clear() {
 void TPanelSection::Relayout() {
   if (fRelaying) return;
   fRelaying = true;
+  const float before = fNextY;
+  bool moved = false;
   fNextY = FirstItemY;
   for (QWidget* child : fContent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
     // isVisible is false for every item of a collapsed section; only a hidden item is skipped.
     if (child->isHidden()) continue;
-    child->move(child->x(), Px(fNextY));
+    if (child->y() != Px(fNextY)) {
+      child->move(child->x(), Px(fNextY));
+      moved = true;
+    }
     fNextY += ItemHeight(child);
   }
-  UpdateHeight();
+  // Bindings relayout on every refresh; a section that stays as it is is not painted again.
+  if (moved || fNextY != before) UpdateHeight();
   fRelaying = false;
 }
 

@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QThreadPool>
 #include <algorithm>
 #include <cmath>
 
@@ -24,6 +25,11 @@ QPainterPath CurvePath(const std::array<float, HistogramBins>& curve, const QRec
                 area.bottom() - area.height() * curve[size_t(i)]);
   path.lineTo(area.right(), area.bottom());
   return path;
+}
+
+// The pixels of a frame of that size at that device scale.
+QSize DeviceSize(QSize size, double scale) {
+  return {int(std::lround(size.width() * scale)), int(std::lround(size.height() * scale))};
 }
 
 }  // namespace
@@ -86,19 +92,76 @@ THistogramView::THistogramView(QWidget* parent) : QWidget(parent) {
   setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
+bool THistogramView::HasData() const {
+  TakePending();
+  return fHasData;
+}
+
 void THistogramView::SetHistogram(const THistogram& histogram) {
+  fPending = {};
+  fPicture = QImage();
   fHasData = histogram.Samples > 0;
   if (fHasData) fCurves = BuildHistogramCurves(histogram);
   update();
 }
 
+void THistogramView::SetHistogramLater(TComputeHistogram compute) {
+  fPicture = QImage();
+  const double scale = devicePixelRatioF();
+  const QSize device = DeviceSize(size(), scale);
+  auto promise = std::make_shared<std::promise<THistogramFrame>>();
+  fPending = promise->get_future();
+  // A pool thread draws with Qt's fills on itself alone; spread over the pool, as they are from
+  // the main thread, a frame this small costs more in hand-offs than in drawing.
+  QThreadPool::globalInstance()->start([promise, compute = std::move(compute), device, scale] {
+    THistogramFrame frame;
+    try {
+      THistogram histogram;
+      frame.HasData = compute(histogram) && histogram.Samples > 0;
+      if (frame.HasData) frame.Curves = BuildHistogramCurves(histogram);
+      if (!device.isEmpty()) {
+        frame.Picture = QImage(device, QImage::Format_ARGB32_Premultiplied);
+        frame.Picture.setDevicePixelRatio(scale);
+        QPainter painter(&frame.Picture);
+        PaintHistogram(painter, QRectF(QPointF(0, 0), device / scale),
+                       frame.HasData ? &frame.Curves : nullptr);
+      }
+    } catch (...) {
+      frame = THistogramFrame();  // the empty frame, drawn when the view paints
+    }
+    promise->set_value(std::move(frame));
+  });
+  update();
+}
+
+void THistogramView::TakePending() const {
+  if (!fPending.valid()) return;
+  THistogramFrame frame = fPending.get();
+  fHasData = frame.HasData;
+  fCurves = frame.Curves;
+  fPicture = std::move(frame.Picture);
+}
+
 void THistogramView::Clear() {
-  if (!fHasData) return;
+  const bool pending = fPending.valid();
+  fPending = {};
+  fPicture = QImage();
+  if (!fHasData && !pending) return;
   fHasData = false;
   update();
 }
 
 void THistogramView::paintEvent(QPaintEvent*) {
+  TakePending();
   QPainter painter(this);
+  // The frame drawn ahead stands in only pixel for pixel: on what the painter draws on (for a
+  // rendering into an image not the screen's scale) and at a whole device pixel.
+  const double scale = painter.device()->devicePixelRatioF();
+  const QPointF origin = painter.deviceTransform().map(QPointF(0, 0));
+  if (!fPicture.isNull() && fPicture.devicePixelRatio() == scale &&
+      fPicture.size() == DeviceSize(size(), scale) && origin == QPointF(origin.toPoint())) {
+    painter.drawImage(QPointF(0, 0), fPicture);
+    return;
+  }
   PaintHistogram(painter, QRectF(rect()), fHasData ? &fCurves : nullptr);
 }

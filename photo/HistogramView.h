@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QImage>
 #include <QWidget>
 #include <array>
+#include <functional>
+#include <future>
 
 #include "photo/Histogram.h"
 
@@ -29,23 +32,43 @@ THistogramCurves BuildHistogramCurves(const THistogram& histogram);
 // Paints the frame into rect: background, grid, the curves when given, and the border.
 void PaintHistogram(QPainter& painter, const QRectF& rect, const THistogramCurves* curves);
 
+// What a histogram view shows: its curves when it has data, and the frame drawn at the view's
+// size when that was drawn ahead (null otherwise).
+struct THistogramFrame {
+  bool HasData = false;
+  THistogramCurves Curves{};
+  QImage Picture;
+};
+
 class THistogramView : public QWidget {
   Q_OBJECT
 
  public:
   static constexpr int DefaultHeight = 110;
+  // Fills the histogram; false (or no samples) shows the empty frame. Runs on a pool thread.
+  using TComputeHistogram = std::function<bool(THistogram& histogram)>;
 
   explicit THistogramView(QWidget* parent = nullptr);
 
-  bool HasData() const { return fHasData; }
+  bool HasData() const;
   // Shows the histogram; one without samples shows the empty frame.
   void SetHistogram(const THistogram& histogram);
+  // Shows the histogram compute fills. It is made, and its frame drawn at the view's size, on a
+  // pool thread while the caller goes on drawing the rest of the window; the view waits for it
+  // only when it paints or is asked whether it has data. A failure shows the empty frame. What the
+  // task holds is its own, so the view may go before it ends.
+  void SetHistogramLater(TComputeHistogram compute);
   void Clear();
 
  protected:
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  bool fHasData = false;
-  THistogramCurves fCurves{};
+  // Takes the histogram made on the pool thread, once it is there.
+  void TakePending() const;
+
+  mutable std::future<THistogramFrame> fPending;
+  mutable bool fHasData = false;
+  mutable THistogramCurves fCurves{};
+  mutable QImage fPicture;
 };

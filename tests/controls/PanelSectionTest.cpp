@@ -1,5 +1,6 @@
 #include "controls/PanelSection.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 
 #include "core/ThemeTokens.h"
@@ -98,6 +99,36 @@ TEST_F(PanelSection, RelayoutClosesTheGapOfAHiddenItem) {
   EXPECT_TRUE(hidden->isHidden());
   t.section->Relayout();
   EXPECT_EQ(t.section->NextY(), 79);
+}
+
+// Counts the paint events of the widgets it watches.
+class TPaintCounter : public QObject {
+ public:
+  int Paints = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++Paints;
+    return false;
+  }
+};
+
+TEST_F(PanelSection, RelayoutThatMovesNothingPaintsNothing) {
+  TShownSection t;
+  QWidget* a = t.Item(20, 4);
+  QWidget* b = t.Item(20, 4);
+  QCoreApplication::processEvents();
+  TPaintCounter counter;
+  for (QWidget* widget : {static_cast<QWidget*>(t.section), a, b}) widget->installEventFilter(&counter);
+  t.section->Relayout();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(counter.Paints, 0);
+  // A change still moves the items below it and paints them.
+  a->resize(a->width(), 30);
+  t.section->Relayout();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(b->y(), 39);
+  EXPECT_GT(counter.Paints, 0);
 }
 
 TEST_F(PanelSection, FollowsTheHeightOfItsItems) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <stdexcept>
 #include <vector>
 
 #include "core/ThemeTokens.h"
@@ -181,4 +182,52 @@ TEST(HistogramView, PaintsFrameGridAndCurves) {
   view.SetHistogram(THistogram());
   EXPECT_FALSE(view.HasData());
   EXPECT_EQ(Paint(view), empty);
+}
+
+TEST(HistogramView, AHistogramMadeLaterShowsAsOneSetAtOnce) {
+  QImage picture(64, 64, QImage::Format_RGB32);
+  picture.fill(QColor(128, 40, 200));
+  THistogram h;
+  ASSERT_TRUE(ComputeHistogram(picture, h));
+  THistogramView direct, later;
+  for (THistogramView* view : {&direct, &later}) view->resize(202, THistogramView::DefaultHeight);
+  const QImage empty = Paint(direct);
+  direct.SetHistogram(h);
+
+  // Its frame, drawn ahead on a pool thread, is the view's own to the pixel.
+  later.SetHistogramLater([h](THistogram& out) {
+    out = h;
+    return true;
+  });
+  EXPECT_TRUE(later.HasData());
+  EXPECT_EQ(Paint(later), Paint(direct));
+  // A view resized since then draws its curves itself.
+  for (THistogramView* view : {&direct, &later}) view->resize(150, THistogramView::DefaultHeight);
+  EXPECT_EQ(Paint(later), Paint(direct));
+  for (THistogramView* view : {&direct, &later}) view->resize(202, THistogramView::DefaultHeight);
+
+  struct TCase {
+    const char* name;
+    THistogramView::TComputeHistogram compute;
+  };
+  const TCase failures[] = {
+      {"no picture", [](THistogram&) { return false; }},
+      {"no samples", [](THistogram& out) { out = THistogram(); return true; }},
+      {"a failure", [](THistogram&) -> bool { throw std::runtime_error("out of memory"); }},
+  };
+  for (const TCase& c : failures) {
+    SCOPED_TRACE(c.name);
+    later.SetHistogram(h);
+    later.SetHistogramLater(c.compute);
+    EXPECT_FALSE(later.HasData());
+    EXPECT_EQ(Paint(later), empty);
+  }
+  // Cleared before it is taken, it never shows.
+  later.SetHistogramLater([h](THistogram& out) {
+    out = h;
+    return true;
+  });
+  later.Clear();
+  EXPECT_FALSE(later.HasData());
+  EXPECT_EQ(Paint(later), empty);
 }
