@@ -95,10 +95,14 @@ void TFormMain::UpdatePresetSource() {
   if (WantsDevelop() && fViewer && fViewer->Linear() && session) {
     TPresetPanel* shown = fLeftTab == 0 ? fPresets : fFilters;
     TPresetPanel* other = fLeftTab == 0 ? fFilters : fPresets;
-    // The viewer's own halved levels: halving the photo again would cost the switch as much as
-    // drawing it.
-    shown->SetSource(fViewer->Linear(), session->State(), fBinding->WhiteBalance(),
-                     fViewer->LinearFitting(TPresetPanel::SmallSide));
+    // The viewer's own halved levels, while it still shows this photo: halving the photo again
+    // would cost as much as drawing it.
+    const ILinearImage linear = fViewer->Linear();
+    shown->SetSource(linear, session->State(), fBinding->WhiteBalance(),
+                     [viewer = QPointer<TImageViewer>(fViewer), linear]() -> ILinearImage {
+                       if (!viewer || viewer->Linear() != linear) return nullptr;
+                       return viewer->LinearFitting(TPresetPanel::SmallSide);
+                     });
     other->SetSource(nullptr, nullptr, DefaultWhiteBalance());
     return;
   }

@@ -236,8 +236,11 @@ void TDevelopPanel::SetTarget(const QString& target) {
 }
 
 void TDevelopPanel::DiscardTyping() {
-  for (TKelvoSlider* slider : findChildren<TKelvoSlider*>())
-    slider->DiscardTyping();
+  // A box applies or forgets its typing when it loses the focus, so only the one with the
+  // window's focus can hold any: walking every slider of the panel would cost each photo switch.
+  QWidget* focus = window()->focusWidget();
+  if (!focus || !isAncestorOf(focus)) return;
+  if (auto* slider = qobject_cast<TKelvoSlider*>(focus->parentWidget())) slider->DiscardTyping();
 }
 
 void TDevelopPanel::SetMasks(std::vector<TMaskInfo> masks) {

@@ -269,10 +269,11 @@ QString TPresetPanel::HintFor(int index) const {
 }
 
 void TPresetPanel::SetSource(const ILinearImage& linear, const IEditState& state,
-                             const TWhiteBalanceInfo& whiteBalance, const ILinearImage& small) {
+                             const TWhiteBalanceInfo& whiteBalance, TSmallSource small) {
   if (!linear) {
     fSourceBase.reset();
     fSmall.reset();
+    fSmallSource = nullptr;
     fTileSource.reset();
     fState.reset();
     fQueue.clear();
@@ -280,10 +281,9 @@ void TPresetPanel::SetSource(const ILinearImage& linear, const IEditState& state
     return;
   }
   if (linear != fSourceBase) {
-    ILinearImage halved = small ? small : linear;
-    while (std::max(halved->Width(), halved->Height()) > SmallSide)
-      halved = ShrinkByTwo(halved);
-    fSmall = halved;
+    // Halved when the tiles first need it: a photo switch does not wait for tiles drawn later.
+    fSmall.reset();
+    fSmallSource = std::move(small);
     fSourceBase = linear;
     fTileSource.reset();
   }
@@ -292,13 +292,24 @@ void TPresetPanel::SetSource(const ILinearImage& linear, const IEditState& state
   fSourceTimer.Start();
 }
 
+const ILinearImage& TPresetPanel::Small() {
+  if (fSmall || !fSourceBase) return fSmall;
+  ILinearImage halved = fSmallSource ? fSmallSource() : nullptr;
+  if (!halved) halved = fSourceBase;
+  while (std::max(halved->Width(), halved->Height()) > SmallSide)
+    halved = ShrinkByTwo(halved);
+  fSmall = halved;
+  fSmallSource = nullptr;
+  return fSmall;
+}
+
 void TPresetPanel::Refresh() {
   QueueAll();
 }
 
 void TPresetPanel::QueueAll() {
   fQueue.clear();
-  if (fSmall && fState)
+  if (fState && Small())
     for (int i = 0; i < int(fGrid->Items().size()); ++i)
       fQueue.push_back(i);
   if (fQueue.empty())
@@ -338,7 +349,7 @@ void TPresetPanel::RenderBatch() {
 }
 
 bool TPresetPanel::RenderOne(int index) {
-  if (!Names(index) || !fSmall || !fState) return false;
+  if (!Names(index) || !fState || !Small()) return false;
   TPresetItem& item = fGrid->Items()[size_t(index)];
   bool gpuDrew = false;
   if (!RenderPresetThumb(item.Preset, item.Title, fSmall, fState, fWhiteBalance,

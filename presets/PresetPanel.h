@@ -83,10 +83,12 @@ class TPresetPanel : public QWidget {
   void Reload();
   void ApplyLanguage();
   // The photo the tiles are rendered from; no image stops the rendering and keeps the pictures.
-  // Every tile is rendered anew 250 ms after the last call. small, when the caller holds it, is
-  // the photo already halved until its longer side is at most SmallSide.
+  // Every tile is rendered anew 250 ms after the last call. small, when the caller holds such
+  // levels, gives the photo already halved until its longer side is at most SmallSide, or none;
+  // it is asked for a new photo only when the tiles first need it.
+  using TSmallSource = std::function<ILinearImage()>;
   void SetSource(const ILinearImage& linear, const IEditState& state,
-                 const TWhiteBalanceInfo& whiteBalance, const ILinearImage& small = nullptr);
+                 const TWhiteBalanceInfo& whiteBalance, TSmallSource small = {});
   // Re-queues every thumbnail.
   void Refresh();
   // False and an empty preset when nothing is selected.
@@ -112,7 +114,8 @@ class TPresetPanel : public QWidget {
   QPushButton* RenameButton() const { return fRename; }
   QPushButton* DeleteButton() const { return fDelete; }
   const std::deque<int>& Queue() const { return fQueue; }
-  const ILinearImage& Small() const { return fSmall; }
+  // The photo halved for the tiles, made on first need; none without a photo.
+  const ILinearImage& Small();
   bool Rendering() const { return fRenderTimer.IsActive(); }
 
   TPresetEvent OnApply;
@@ -156,6 +159,7 @@ class TPresetPanel : public QWidget {
   std::deque<int> fQueue;
   ILinearImage fSourceBase;
   ILinearImage fSmall;
+  TSmallSource fSmallSource;
   IEditedSource fTileSource;  // fSmall sampled at the tiles' size
   IEditState fState;
   TWhiteBalanceInfo fWhiteBalance;

@@ -272,9 +272,28 @@ TEST_F(TPresetPanelTest, SourceIsHalvedOnceAndRequeuedAfterTheLastChange) {
     EXPECT_EQ(fPanel->Small()->Width(), c.SmallW);
     EXPECT_EQ(fPanel->Small()->Height(), c.SmallH);
   }
+  // Levels the caller holds are asked for only when the tiles need them, once per photo; the
+  // panel halves what they give, or the photo itself when they give none.
   const ILinearImage photo = Grey(800, 534);
-  fPanel->SetSource(photo, EmptyEditState(), DefaultWhiteBalance());
+  int asked = 0;
+  ILinearImage level = Grey(800, 534);
+  const auto levels = [&] {
+    ++asked;
+    return level;
+  };
+  fPanel->SetSource(photo, EmptyEditState(), DefaultWhiteBalance(), levels);
+  EXPECT_EQ(asked, 0);
+  EXPECT_EQ(fPanel->Small()->Width(), 400);
+  EXPECT_EQ(asked, 1);
+  level = nullptr;
+  fPanel->SetSource(Grey(1600, 1000), EmptyEditState(), DefaultWhiteBalance(), levels);
+  EXPECT_EQ(fPanel->Small()->Width(), 400);
+  EXPECT_EQ(asked, 2);
+  level = Grey(200, 134);
+  fPanel->SetSource(photo, EmptyEditState(), DefaultWhiteBalance(), levels);
+  EXPECT_EQ(fPanel->Small(), level);
   const ILinearImage small = fPanel->Small();
+  EXPECT_EQ(asked, 3);
   for (int i = 0; i < 10; ++i) {
     fClock.Advance(20);
     fPanel->SetSource(photo, EmptyEditState(), DefaultWhiteBalance());
