@@ -11,6 +11,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "app/CaptionButton.h"
 #include "core/AppTypes.h"
@@ -405,6 +406,8 @@ class TFormMain : public QWidget {
   QStatusBar* fStatusBarBottom = nullptr;
   QLabel* fLabelStatus = nullptr;
   QLabel* fLabelPhotoInfo = nullptr;
+  // The photo line the label was last sized for; none before the first.
+  std::optional<QString> fPhotoInfoSized;
   QWidget* fPanelFilmstrip = nullptr;
   QVBoxLayout* fStripBox = nullptr;  // where the filmstrip lies, with its margins
   QWidget* fToolBarFilmstrip = nullptr;

@@ -62,7 +62,10 @@ void TFormMain::UpdatePhotoTexts() {
     LookChanged(lsNone);
   }
 
+  // Laying the text out to measure it costs a photo switch more than anything else here.
   const QString info = PhotoInfoText();
+  if (fPhotoInfoSized == info) return;
+  fPhotoInfoSized = info;
   fLabelPhotoInfo->setText(info);
   fLabelPhotoInfo->setFixedWidth(int(std::ceil(LayoutTextWidth(info, PhotoInfoFontSize))) +
                                  PhotoInfoPadding + PhotoInfoMargin);
