@@ -5,6 +5,8 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QMap>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -26,6 +28,8 @@
 #include "library/Filmstrip.h"
 #include "photo/DevelopedCache.h"
 #include "photo/HistogramView.h"
+#include "photo/ImageViewer.h"
+#include "controls/PanelSection.h"
 #include "photodata/DopFile.h"
 #include "tests/app/PhotoWindowKit.h"
 
@@ -296,6 +300,48 @@ TEST_F(EditSessions, TheLookIsAppliedOncePerTurn) {
   window.LookChanged(lsBinding);
   fClock->Advance(0);
   EXPECT_FALSE(window.SavePending());
+}
+
+// Switching to a photo already developed draws the photo and its histogram once each, and repaints
+// no develop section or slider, whose values stay as they were.
+TEST_F(EditSessions, ASwitchToADevelopedPhotoPaintsThePhotoAndTheHistogramOnce) {
+  const QString a = WriteRaw("a.nef");
+  const QString b = WriteRaw("b.nef");
+  TFormMain& window = MakeDevelopWindow({a, b});
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  Show(0);
+  Show(1);
+  fClock->Advance(0);
+  QCoreApplication::processEvents();
+
+  struct TPaints : QObject {
+    QMap<QString, int> Count;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+      if (event->type() == QEvent::Paint) {
+        const char* kind = qobject_cast<TImageViewer*>(watched)      ? "viewer"
+                           : qobject_cast<THistogramView*>(watched)  ? "histogram"
+                           : qobject_cast<TPanelSection*>(watched)   ? "section"
+                           : qobject_cast<TKelvoSlider*>(watched)    ? "slider"
+                                                                      : "other";
+        ++Count[QLatin1String(kind)];
+      }
+      return false;
+    }
+  } paints;
+  qApp->installEventFilter(&paints);
+  window.Strip()->SelectIndex(0, true);
+  EXPECT_EQ(window.PhotoState(), phReady);
+  for (int turn = 0; turn < 3; ++turn) {
+    fClock->Advance(0);
+    QCoreApplication::processEvents();
+  }
+  qApp->removeEventFilter(&paints);
+  EXPECT_EQ(paints.Count.value("viewer"), 1);
+  EXPECT_EQ(paints.Count.value("histogram"), 1);
+  EXPECT_EQ(paints.Count.value("section"), 0);
+  EXPECT_EQ(paints.Count.value("slider"), 0);
+  EXPECT_TRUE(window.DevelopPanel()->Histogram()->HasData());
 }
 
 // Library to Develop reloads with the session bound; to Lab it does not; Develop to Lab reloads
