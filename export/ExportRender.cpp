@@ -124,9 +124,12 @@ void SampleRow(const TRenderContext& ctx, TRowScratch& s, int y) {
   const quint16* pixels = level.Pixels();
   if (ctx.Direct) {
     // Every position falls on a pixel centre, where the bilinear weights are exactly 1 and 0.
-    const quint16* p = pixels + size_t(y) * lw * 3;
+    const quint16* row = pixels + size_t(y) * lw * 3;
     const float* unit = UnitTable().data();
-    for (int x = 0; x < ctx.W; ++x, p += 3) {
+    const int done =
+        OutputRowsAvx2() ? UnitRowAvx2(row, ctx.W, s.R.data(), s.G.data(), s.B.data()) : 0;
+    const quint16* p = row + size_t(done) * 3;
+    for (int x = done; x < ctx.W; ++x, p += 3) {
       s.R[size_t(x)] = unit[p[0]];
       s.G[size_t(x)] = unit[p[1]];
       s.B[size_t(x)] = unit[p[2]];
@@ -179,8 +182,8 @@ void RenderRow(TRenderContext& ctx, TRowScratch& s, int y) {
                              row[x * 3 + 1], row[x * 3 + 2]);
   } else {
     auto* row = reinterpret_cast<quint8*>(ctx.Result) + size_t(y) * rowSamples;
-    const int done = avx2 ? ConvertDitherRowAvx2(*ctx.Transform, s.R.data(), s.G.data(),
-                                                 s.B.data(), ctx.W, y, row)
+    const int done = avx2 ? ConvertDitherRowAvx2(*ctx.Transform, s.R.data(), s.G.data(), s.B.data(),
+                                                 ctx.W, y, row)
                           : 0;
     for (int x = done; x < ctx.W; ++x) {
       quint16 v[3];

@@ -299,8 +299,7 @@ TEST(PlaneMemory, AdviceCoversTheWholeHugePagesInsideABlock) {
   ASSERT_NE(block, nullptr);
   // Starts a few bytes past a huge-page boundary, so the advice must leave a partial page at
   // either end.
-  unsigned char* data =
-      block + (huge - reinterpret_cast<std::uintptr_t>(block) % huge) % huge + 24;
+  unsigned char* data = block + (huge - reinterpret_cast<std::uintptr_t>(block) % huge) % huge + 24;
   for (std::size_t i = 0; i < bytes; i += 4096)
     data[i] = static_cast<unsigned char>(i / 4096);
   AdviseHugePages(data, bytes);

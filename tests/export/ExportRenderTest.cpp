@@ -418,7 +418,7 @@ TEST(ApplyDetailToBitmap, SixteenBitSamplesKeepTheirDetailWhereTheFiltersChanged
 }
 
 TEST(OutputRowsAvx2, GiveTheScalarConversionAndDitherForEveryKindOfValue) {
-  if (!OutputRowsAvx2()) GTEST_SKIP() << "the processor has no AVX2";
+  if (!OutputRowsAvx2()) GTEST_SKIP() << "the processor has no AVX2 and FMA";
   // Out of range, not a number, table points and their neighbours, and noise.
   std::vector<float> values = {std::nanf(""), -1, -0.0f, 0, 1e-9f, 0.5f, 1, 1.0000001f, 7, 1e30f};
   for (int i = 0; i <= TOutputTransform::TableSteps; i += 1021)
@@ -426,11 +426,12 @@ TEST(OutputRowsAvx2, GiveTheScalarConversionAndDitherForEveryKindOfValue) {
       values.push_back(float(i) / TOutputTransform::TableSteps + d);
   std::mt19937 rnd(3);
   std::uniform_real_distribution<float> unit(-0.1f, 1.1f);
-  while (values.size() % 3 != 0 || values.size() < 301)
+  // Over 600 pixels, so that a row spans several of the kernels' blocks and ends part-way.
+  while (values.size() % 3 != 0 || values.size() < 1845)
     values.push_back(unit(rnd));
   const int n = int(values.size() / 3);
-  std::vector<float> r(values.begin(), values.begin() + n), g(values.begin() + n,
-                                                               values.begin() + 2 * n),
+  std::vector<float> r(values.begin(), values.begin() + n),
+      g(values.begin() + n, values.begin() + 2 * n),
       b(values.begin() + 2 * n, values.begin() + 3 * n);
   std::rotate(g.begin(), g.begin() + 5, g.end());  // so NaN and the extremes meet other values
   for (const TOutputSpace space : {osSrgb, osAdobeRgb, osDisplayP3, osProPhoto}) {
@@ -457,4 +458,22 @@ TEST(OutputRowsAvx2, GiveTheScalarConversionAndDitherForEveryKindOfValue) {
       }
     }
   }
+}
+
+TEST(OutputRowsAvx2, UnitRowGivesEverySampleItsQuotientRoundedToSingle) {
+  if (!OutputRowsAvx2()) GTEST_SKIP() << "the processor has no AVX2 and FMA";
+  // Every 16-bit value in each channel, the channels shifted against each other; a count that is
+  // no multiple of eight.
+  const int n = 65536 + 5;
+  std::vector<quint16> pixels(size_t(n) * 3);
+  for (int x = 0; x < n; ++x)
+    for (int c = 0; c < 3; ++c)
+      pixels[size_t(x) * 3 + c] = quint16(x * (c == 1 ? 7 : 1) + c * 4099);
+  std::vector<float> r(pixels.size() / 3), g(r.size()), b(r.size());
+  const int done = UnitRowAvx2(pixels.data(), n, r.data(), g.data(), b.data());
+  EXPECT_EQ(done, n / 8 * 8);
+  const float* out[3] = {r.data(), g.data(), b.data()};
+  for (int x = 0; x < done; ++x)
+    for (int c = 0; c < 3; ++c)
+      ASSERT_EQ(out[c][x], float(pixels[size_t(x) * 3 + c] / 65535.0)) << x << " " << c;
 }
