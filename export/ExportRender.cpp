@@ -77,6 +77,14 @@ struct TRenderContext {
   int NW = 0, NH = 0;
   const TLinearImage* Level = nullptr;
   bool Direct = false;  // no geometry, no resize: output pixels are the level's own
+  // Without geometry a column's source position is the same in every row: per column its two
+  // neighbours' sample offsets, its weight and its position, made once for all rows.
+  struct TColumn {
+    size_t Left = 0, Right = 0;
+    double Weight = 0;
+    float X = 0;
+  };
+  std::vector<TColumn> Columns;
   std::atomic<bool> Cancelled{false};
 };
 
@@ -114,6 +122,15 @@ struct TRowScratch {
   bool PixelCentres = false;  // X holds every column's centre, as each row of a direct render
 };
 
+// The bilinear neighbours of level position f (in pixels, centres at whole numbers) along a side
+// of n pixels: the lower one's position, the upper one's weight and both indices, held inside.
+inline void SourceNeighbours(double f, int n, double& f0, double& t, int& i0, int& i1) {
+  f0 = std::floor(f);
+  t = f - f0;
+  i0 = int(std::clamp(f0, 0.0, double(n - 1)));
+  i1 = int(std::clamp(f0 + 1, 0.0, double(n - 1)));
+}
+
 // The row's developed-image samples and positions: each output pixel through the geometry to the
 // level, sampled bilinearly.
 void SampleRow(const TRenderContext& ctx, TRowScratch& s, int y) {
@@ -141,17 +158,35 @@ void SampleRow(const TRenderContext& ctx, TRowScratch& s, int y) {
     std::fill(s.Y.begin(), s.Y.end(), float(gy));
     return;
   }
+  if (!ctx.Columns.empty()) {
+    double fy0, ty;
+    int y0, y1;
+    SourceNeighbours(gy * sy - 0.5, lh, fy0, ty, y0, y1);
+    const quint16* top = pixels + size_t(y0) * lw * 3;
+    const quint16* bottom = pixels + size_t(y1) * lw * 3;
+    float* out[3] = {s.R.data(), s.G.data(), s.B.data()};
+    for (int x = 0; x < ctx.W; ++x) {
+      const TRenderContext::TColumn& column = ctx.Columns[size_t(x)];
+      const double tx = column.Weight;
+      const quint16 *a = top + column.Left, *b = top + column.Right;
+      const quint16 *c = bottom + column.Left, *d = bottom + column.Right;
+      for (int k = 0; k < 3; ++k)
+        out[k][x] =
+            float(((a[k] * (1 - tx) + b[k] * tx) * (1 - ty) + (c[k] * (1 - tx) + d[k] * tx) * ty) /
+                  65535);
+      s.X[size_t(x)] = column.X;
+    }
+    std::fill(s.Y.begin(), s.Y.end(), float(gy));
+    return;
+  }
   for (int x = 0; x < ctx.W; ++x) {
     const double gx = (x + 0.5) / ctx.ZoomX;
     double px = gx, py = gy;
     if (ctx.Geometry) ctx.Geometry->OutputToSource(gx, gy, px, py);
-    const double fx = px * sx - 0.5, fy = py * sy - 0.5;
-    const double fx0 = std::floor(fx), fy0 = std::floor(fy);
-    const double tx = fx - fx0, ty = fy - fy0;
-    const int x0 = int(std::clamp(fx0, 0.0, double(lw - 1)));
-    const int x1 = int(std::clamp(fx0 + 1, 0.0, double(lw - 1)));
-    const int y0 = int(std::clamp(fy0, 0.0, double(lh - 1)));
-    const int y1 = int(std::clamp(fy0 + 1, 0.0, double(lh - 1)));
+    double fx0, tx, fy0, ty;
+    int x0, x1, y0, y1;
+    SourceNeighbours(px * sx - 0.5, lw, fx0, tx, x0, x1);
+    SourceNeighbours(py * sy - 0.5, lh, fy0, ty, y0, y1);
     const quint16* a = pixels + (size_t(y0) * lw + x0) * 3;
     const quint16* b = pixels + (size_t(y0) * lw + x1) * 3;
     const quint16* c = pixels + (size_t(y1) * lw + x0) * 3;
@@ -198,6 +233,16 @@ void RenderRow(TRenderContext& ctx, TRowScratch& s, int y) {
     if (!(*ctx.Progress)(std::min(RowsProgress, done * RowsProgress / ctx.Rows)))
       ctx.Cancelled.store(true);
   }
+}
+
+// The space's transform, built once: its table costs a serial pass of thousands of powers that
+// every render would otherwise wait for.
+const TOutputTransform& SharedTransform(TOutputSpace space) {
+  static const std::array<TOutputTransform, OutputSpaceLast + 1> transforms = {
+      TOutputTransform(osSrgb), TOutputTransform(osDisplayP3), TOutputTransform(osAdobeRgb),
+      TOutputTransform(osProPhoto)};
+  // A value outside the enumeration is sRGB, as the transform itself takes it.
+  return transforms[space <= OutputSpaceLast ? space : osSrgb];
 }
 
 // Raises EExportCancelled when the progress answers false.
@@ -311,7 +356,7 @@ TExportBitmap RenderExport(ILinearImage image, const IEditState& givenState,
   ctx.ZoomY = double(size.Height) / gh;
   const double zoom = std::max(ctx.ZoomX, ctx.ZoomY);
   {
-    const TOutputTransform transform(settings.Space);
+    const TOutputTransform& transform = SharedTransform(settings.Space);
     TLinearPyramid pyramid(image);
     const ILinearImage level = pyramid.PickLevel(zoom);
     ctx.Rows = size.Height;
@@ -327,6 +372,20 @@ TExportBitmap RenderExport(ILinearImage image, const IEditState& givenState,
     ctx.Level = level.get();
     ctx.Direct = !geometry && size.Width == level->Width() && size.Height == level->Height() &&
                  level->Width() == nw && level->Height() == nh;
+    if (!geometry && !ctx.Direct) {
+      ctx.Columns.resize(size_t(size.Width));
+      const double sx = double(level->Width()) / nw;
+      for (int x = 0; x < size.Width; ++x) {
+        const double px = (x + 0.5) / ctx.ZoomX;
+        double fx0;
+        int x0, x1;
+        TRenderContext::TColumn& column = ctx.Columns[size_t(x)];
+        SourceNeighbours(px * sx - 0.5, level->Width(), fx0, column.Weight, x0, x1);
+        column.Left = size_t(x0) * 3;
+        column.Right = size_t(x1) * 3;
+        column.X = float(px);
+      }
+    }
     ParallelForRows(size.Height, [&ctx](int first, int end) {
       TRowScratch scratch(ctx.W);
       for (int y = first; y < end; ++y)
