@@ -189,6 +189,8 @@ class TImageViewer : public QWidget {
   void CheckResolution();
   void ZoomAboutCentre(double factor);
 
+  // The linear picture's frame fills the whole view, drawn opaque.
+  bool LinearCoversView(double s) const;
   void PaintLinear(QPainter& painter, double s);
   void PaintDraft(QPainter& painter, double s, int w, int h);
   void DrawLevel(const ILinearImage& level, double zoom, double originX, double originY,

@@ -32,9 +32,12 @@ bool EnsureSize(QImage& bitmap, int w, int h) {
 
 void TImageViewer::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  painter.fillRect(rect(), QColor::fromRgba(fBackColor));
   const double s = DeviceScale();
   SyncView();
+  // A developed picture is drawn over the whole view, its own background included: filling the
+  // view under it first would cost every frame another pass over the view.
+  if (!fLinear || !fPyramid || !LinearCoversView(s))
+    painter.fillRect(rect(), QColor::fromRgba(fBackColor));
   if (fLinear && fPyramid)
     PaintLinear(painter, s);
   else if (fBitmap.width() > 0 && fBitmap.height() > 0)
@@ -53,10 +56,17 @@ void TImageViewer::paintEvent(QPaintEvent*) {
     PaintBusyIndicator(painter, QPointF(width() / 2.0, height() / 2.0), fAngle);
 }
 
+bool TImageViewer::LinearCoversView(double s) const {
+  const int w = int(std::nearbyint(fState.ViewW())), h = int(std::nearbyint(fState.ViewH()));
+  return w > 0 && h > 0 && w / s >= width() && h / s >= height() && AbsoluteOpacity(this) >= 1;
+}
+
 void TImageViewer::PaintLinear(QPainter& painter, double s) {
   const int w = int(std::nearbyint(fState.ViewW())), h = int(std::nearbyint(fState.ViewH()));
   if (w <= 0 || h <= 0) return;
   if (EnsureSize(fViewBitmap, w, h)) MarkDirty();
+  // A bitmap that could not be allocated shows the background.
+  if (fViewBitmap.isNull()) painter.fillRect(rect(), QColor::fromRgba(fBackColor));
   if (fViewDirty && fDraftWanted && fLastFullMs > DraftAboveMs && w >= DraftMinSide &&
       h >= DraftMinSide) {
     PaintDraft(painter, s, w, h);
@@ -82,6 +92,7 @@ void TImageViewer::PaintLinear(QPainter& painter, double s) {
 void TImageViewer::PaintDraft(QPainter& painter, double s, int w, int h) {
   const int dw = (w + 1) / 2, dh = (h + 1) / 2;
   if (EnsureSize(fDraftBitmap, dw, dh)) fDraftStale = true;
+  if (fDraftBitmap.isNull()) painter.fillRect(rect(), QColor::fromRgba(fBackColor));
   if (fDraftStale) {
     const double zoom = Zoom() * 0.5;
     DrawLevel(fPyramid->PickLevel(zoom), zoom, fState.OriginX() * 0.5, fState.OriginY() * 0.5,
