@@ -2,6 +2,7 @@
 #include <functional>
 #include <vector>
 
+#include "core/ControlOpacity.h"
 #include "core/Localizer.h"
 #include "core/TextMeasure.h"
 #include "core/ThemeTokens.h"
@@ -92,6 +93,16 @@ TEST_F(ImageViewerPaint, LinearFrameIsTheProcessorsPictureWithTheDetailPass) {
   v->SetLook(BrighterLook());
   EXPECT_ARGB_TOL(Paint(), 80, 50, Gpu.Fill, 0);
   EXPECT_EQ(Gpu.Frames.size(), 4u);
+}
+
+// The frame covers the view by itself; a dimmed viewer still has its background under it.
+TEST_F(ImageViewerPaint, ADimmedFrameShowsOverTheBackground) {
+  TImageViewer* v = MakeViewer(160, 100);
+  v->SetBackColor(Back);
+  v->SetLinear(RampLinear(120, 100));
+  EXPECT_ARGB(Paint(), 5, 50, Back);
+  SetOpacity(v, 0.5f);
+  EXPECT_ARGB_TOL(Paint(), 5, 50, Back, 1);
 }
 
 TEST_F(ImageViewerPaint, OnlyChangesOfThePictureRenderItAgain) {
