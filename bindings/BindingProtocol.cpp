@@ -37,6 +37,14 @@ bool CanEdit(const TEditSession* session) {
   return session && !session->ReadOnly();
 }
 
+bool ShowAlike(const TEditSession* a, const TEditSession* b) {
+  if (!a || !b) return a == b;
+  if (CanEdit(a) != CanEdit(b)) return false;
+  const IEditState& x = a->State();
+  const IEditState& y = b->State();
+  return x && y ? x->SameAs(y) : x == y;
+}
+
 QString SectionFocus(int sectionRow) {
   const TDevelopSectionDef& def = DevelopSectionDefs[size_t(sectionRow)];
   return DevelopFocus(def.Tab, QLatin1String(def.Id));

@@ -31,6 +31,9 @@ QString StepLabelText(const QString& labelKey, const QStringList& labelArgs);
 
 // A session is set and takes edits.
 bool CanEdit(const TEditSession* session);
+// Controls bound to either session show the same: both none, or both taking edits or not with
+// states of the same values. A binding handed another session that shows alike refreshes nothing.
+bool ShowAlike(const TEditSession* a, const TEditSession* b);
 // The focus of a row of the section table: its tab id, "/" and its section id.
 QString SectionFocus(int sectionRow);
 // The deletions of those keys the state holds; none without a state.

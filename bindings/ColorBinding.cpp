@@ -337,9 +337,12 @@ void TColorBinding::ExpandedChanged() {
 }
 
 void TColorBinding::SetSession(TEditSession* session) {
+  const bool alike = ShowAlike(Session(), session);
   if (!fLink.Set(session)) return;
   fWheelDragging = false;
   fSteps.Reset();
+  // The signatures and controls of a session that shows alike are already those of this one.
+  if (alike) return;
   fZoneSig.fill(QString());
   fBandSig.fill(QString());
   Refresh();

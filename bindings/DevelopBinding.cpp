@@ -106,9 +106,11 @@ TSliderEdit TDevelopBinding::KelvinEdit(bool tint) const {
 }
 
 void TDevelopBinding::SetSession(TEditSession* session) {
+  const bool alike = ShowAlike(Session(), session);
   if (!fLink.Set(session)) return;
   fSteps.Reset();
-  Refresh();
+  // Photos flipped through unedited show the same values: a photo switch binds only changes.
+  if (!alike) Refresh();
   ReportLook();
 }
 

@@ -324,6 +324,14 @@ TEST_F(ColorBinding, SwatchesShowAndMarkTheZonesAndBands) {
   const QImage image = RenderWidget(fColor->Zones());
   const QPointF centre = fColor->Zones()->DiscCentre(gzHighlights);
   EXPECT_TRUE(ColorNear(image, centre, 1, expected, 2));
+
+  // Another session of the same values shows alike; one without them shows none.
+  BindBoth(NewSession(State()));
+  EXPECT_TRUE(fColor->Zones()->Items()[gzHighlights].Marked);
+  EXPECT_TRUE(SectionOf(dtColor, "mixer")->Modified());
+  BindBoth(NewSession());
+  EXPECT_FALSE(fColor->Zones()->Items()[gzHighlights].Marked);
+  EXPECT_FALSE(SectionOf(dtColor, "mixer")->Modified());
 }
 
 TEST_F(ColorBinding, ResetsRemoveOnlyTheirZoneBandOrSection) {

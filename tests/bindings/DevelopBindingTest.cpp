@@ -75,6 +75,29 @@ TEST_F(DevelopBinding, FillsItsFiveSectionsWithDisabledDefaultSlidersUntilASessi
   EXPECT_EQ(Events(), QStringList({"look"}));
 }
 
+// Another session whose values and editability match shows as the last one did; one that
+// differs in either shows its own.
+TEST_F(DevelopBinding, AnotherSessionShowsItsOwnValuesAndEditability) {
+  auto binding = Bind();
+  const IEditState stored = StateOf({{"g.exposure", 1.25}});
+  binding->SetSession(NewSession(stored));
+  binding->SetSession(NewSession(StateOf({{"g.exposure", 1.25}})));
+  EXPECT_EQ(Slider("exposure")->Value(), 1.25);
+  EXPECT_TRUE(Slider("exposure")->isEnabled());
+  EXPECT_TRUE(SectionOf(dtBase, "tone")->Modified());
+  binding->SetSession(NewSession(stored, true));
+  EXPECT_EQ(Slider("exposure")->Value(), 1.25);
+  EXPECT_FALSE(Slider("exposure")->isEnabled());
+  binding->SetSession(NewSession(StateOf({{"g.exposure", 0.5}})));
+  EXPECT_EQ(Slider("exposure")->Value(), 0.5);
+  EXPECT_TRUE(Slider("exposure")->isEnabled());
+  binding->SetSession(NewSession());
+  EXPECT_EQ(Slider("exposure")->Value(), 0);
+  EXPECT_FALSE(SectionOf(dtBase, "tone")->Modified());
+  binding->SetSession(nullptr);
+  EXPECT_FALSE(Slider("exposure")->isEnabled());
+}
+
 TEST_F(DevelopBinding, ATypedValueIsOneStepWithItsSignedLabelSectionFocusAndKeyAsMergeKey) {
   struct TCase {
     const char* slider;
