@@ -40,7 +40,7 @@ TDevelopedEncoder& Encoder() {
 
 // Rows drawn as one block: a few milliseconds of work for a core, and few enough rows that the
 // encoder soon has the first block and finishes soon after the last.
-constexpr int DrawBlockRows = 8;
+constexpr int DrawBlockRows = 16;
 
 // The picture drawn on the other cores while this thread encodes the rows drawn so far, so that
 // the encoder's one core overlaps the drawing. Blocks are handed out top to bottom as threads
