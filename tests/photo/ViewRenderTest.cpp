@@ -416,42 +416,19 @@ TEST(ViewRender, EqualsThePixelByPixelReference) {
   }
 }
 
-// Without a look or a geometry whole rows go eight pixels at a time where the processor allows:
-// wide frames over every kind of tap (edge clamps, bilinear, nearest) against the reference.
-TEST(ViewRender, RowsWithoutALookEqualThePixelByPixelReference) {
-  TRandom rnd(57);
+// Wide frames over every kind of tap (edge clamps, bilinear, nearest), without a geometry, against
+// the reference; with a look when withLook.
+void ExpectWideRowsEqualTheReference(std::uint32_t seed, int rounds, bool withLook) {
+  TRandom rnd(seed);
   const TReference reference;
-  for (int round = 0; round < 40; ++round) {
-    SCOPED_TRACE(round);
-    const int nw = 40 + int(rnd.Next() % 400), nh = 8 + int(rnd.Next() % 40);
-    const int level = int(rnd.Next() % 3);
-    const ILinearImage source =
-        Random(rnd, std::max(1, nw >> level), std::max(1, nh >> level), nw, nh);
-    const double zoom = std::exp(rnd.Uniform(std::log(0.2), std::log(12)));
-    TFrame frame(8 + int(rnd.Next() % 400), 1 + int(rnd.Next() % 6));
-    const double ox = rnd.Uniform(-nw * zoom / 2, frame.W / 2.0), oy = rnd.Uniform(-nh * zoom, 0);
-    frame.Render(source, zoom, ox, oy);
-    ASSERT_TRUE(frame.PaddingKept());
-    for (int j = 0; j < frame.H; ++j)
-      for (int i = 0; i < frame.W; ++i)
-        ASSERT_EQ(frame.At(i, j), reference.Pixel(*source, zoom, ox, oy, i, j, nullptr, nullptr))
-            << i << ", " << j << " zoom " << zoom << " origin " << ox << ", " << oy;
-  }
-}
-
-// With a look and no geometry, wide rows are sampled and encoded eight pixels at a time where the
-// processor allows; the look sits between the two, so the rows must still equal the reference.
-TEST(ViewRender, WideRowsThroughALookEqualThePixelByPixelReference) {
-  TRandom rnd(91);
-  const TReference reference;
-  for (int round = 0; round < 24; ++round) {
+  for (int round = 0; round < rounds; ++round) {
     SCOPED_TRACE(round);
     const int nw = 40 + int(rnd.Next() % 400), nh = 8 + int(rnd.Next() % 40);
     const int level = int(rnd.Next() % 3);
     const ILinearImage source =
         Random(rnd, std::max(1, nw >> level), std::max(1, nh >> level), nw, nh);
     IDevelopLook look;
-    while (!look)
+    while (withLook && !look)
       look = RandomLook(rnd, nw, nh);
     const double zoom = std::exp(rnd.Uniform(std::log(0.2), std::log(12)));
     TFrame frame(8 + int(rnd.Next() % 400), 1 + int(rnd.Next() % 6));
@@ -460,10 +437,19 @@ TEST(ViewRender, WideRowsThroughALookEqualThePixelByPixelReference) {
     ASSERT_TRUE(frame.PaddingKept());
     for (int j = 0; j < frame.H; ++j)
       for (int i = 0; i < frame.W; ++i)
-        ASSERT_EQ(frame.At(i, j),
-                  reference.Pixel(*source, zoom, ox, oy, i, j, look.get(), nullptr))
+        ASSERT_EQ(frame.At(i, j), reference.Pixel(*source, zoom, ox, oy, i, j, look.get(), nullptr))
             << i << ", " << j << " zoom " << zoom << " origin " << ox << ", " << oy;
   }
+}
+
+// Without a look or a geometry whole rows go eight pixels at a time where the processor allows.
+TEST(ViewRender, RowsWithoutALookEqualThePixelByPixelReference) {
+  ExpectWideRowsEqualTheReference(57, 40, false);
+}
+
+// With a look they are sampled and encoded eight at a time, the look between the two.
+TEST(ViewRender, WideRowsThroughALookEqualThePixelByPixelReference) {
+  ExpectWideRowsEqualTheReference(91, 24, true);
 }
 
 TEST(ViewRender, TheMatrixKeepsGreysNeutral) {
