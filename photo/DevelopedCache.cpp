@@ -86,8 +86,7 @@ bool DrawAndEncode(const TEditedDrawing& drawing, QIODevice& device) {
       finished.wait(seen, std::memory_order_acquire);
     if (failed) break;
     const int top = block * DrawBlockRows;
-    writer.WriteRows(pixels + qint64(top) * pitch, pitch,
-                     std::min(h, top + DrawBlockRows) - top);
+    writer.WriteRows(pixels + qint64(top) * pitch, pitch, std::min(h, top + DrawBlockRows) - top);
   }
   drawer.request_stop();
   drawer.join();

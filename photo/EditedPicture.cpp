@@ -122,8 +122,8 @@ bool PlanEdited(int nativeW, int nativeH, const TGeometrySettings& settings, int
 
 bool PlanEdited(const ILinearImage& linear, const TGeometrySettings& settings, int maxSide,
                 TEditedPlan& plan) {
-  return linear && PlanEdited(linear->NativeWidth(), linear->NativeHeight(), settings, maxSide,
-                              plan);
+  return linear &&
+         PlanEdited(linear->NativeWidth(), linear->NativeHeight(), settings, maxSide, plan);
 }
 
 IDevelopLook EditedLook(int nativeW, int nativeH, const IEditState& state,
@@ -174,8 +174,8 @@ bool PlanEditedDrawing(const ILinearImage& linear, const IEditState& state,
 void DrawEditedRows(const TEditedDrawing& drawing, int first, int end, quint8* dest, int pitch) {
   // Moving the origin up by first rows leaves every pixel centre where it was: the positions are
   // whole numbers plus a half, exact in double either way.
-  RenderLinearView(drawing.Linear, drawing.Zoom, 0, -first, dest, pitch, drawing.Width,
-                   end - first, EditedPictureBack, drawing.Look, drawing.Geometry);
+  RenderLinearView(drawing.Linear, drawing.Zoom, 0, -first, dest, pitch, drawing.Width, end - first,
+                   EditedPictureBack, drawing.Look, drawing.Geometry);
 }
 
 bool RenderEditedPicture(const ILinearImage& linear, const IEditState& state,

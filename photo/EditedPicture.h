@@ -53,13 +53,11 @@ struct TEditedDrawing {
 // False where RenderEditedPicture answers false. Failures to build the look or the geometry are
 // raised.
 bool PlanEditedDrawing(const ILinearImage& linear, const IEditState& state,
-                       const TWhiteBalanceInfo& whiteBalance, int maxSide,
-                       TEditedDrawing& drawing);
+                       const TWhiteBalanceInfo& whiteBalance, int maxSide, TEditedDrawing& drawing);
 // The same plan made before the pixels are there, from the native size alone; Linear stays null
 // for the caller to set to an image of that native size.
 bool PlanEditedDrawing(int nativeWidth, int nativeHeight, const IEditState& state,
-                       const TWhiteBalanceInfo& whiteBalance, int maxSide,
-                       TEditedDrawing& drawing);
+                       const TWhiteBalanceInfo& whiteBalance, int maxSide, TEditedDrawing& drawing);
 // Draws the picture's rows first .. end - 1 into dest, which holds row first, rows pitch bytes
 // apart: the pixels RenderEditedPicture gives those rows.
 void DrawEditedRows(const TEditedDrawing& drawing, int first, int end, quint8* dest, int pitch);

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <csetjmp>
-#include <cstdio>
+#include <cstdio>  // before jpeglib.h, which uses FILE
 #include <vector>
 
 #include <jpeglib.h>
@@ -47,16 +47,16 @@ struct TJpegRowWriter::TState {
     InitDestination(info);
     return TRUE;
   }
-  static bool Start(TState& s, int width, int height, int quality);
-  static bool Rows(TState& s, const quint8* bgra, int pitch, int count);
-  static bool End(TState& s);
-
   static void TermDestination(j_compress_ptr info) {
     TState& s = Of(reinterpret_cast<j_common_ptr>(info));
     const qint64 n = qint64(s.Buffer.size() - s.Destination.free_in_buffer);
     if (n > 0 && s.Device->write(reinterpret_cast<const char*>(s.Buffer.data()), n) != n)
       std::longjmp(s.Jump, 1);
   }
+
+  static bool Start(TState& s, int width, int height, int quality);
+  static bool Rows(TState& s, const quint8* bgra, int pitch, int count);
+  static bool End(TState& s);
 };
 
 TJpegRowWriter::TJpegRowWriter(QIODevice& device, int width, int height, int quality)
@@ -72,9 +72,9 @@ bool TJpegRowWriter::TState::Start(TState& s, int width, int height, int quality
   info.err = jpeg_std_error(&s.Errors);
   s.Errors.error_exit = &TState::ErrorExit;
   s.Errors.output_message = &TState::NoMessage;
+  info.client_data = &s;  // kept by jpeg_create_compress, and read by ErrorExit
   if (setjmp(s.Jump)) return false;
   jpeg_create_compress(&info);
-  info.client_data = &s;
   s.Created = true;
   s.Destination.init_destination = &TState::InitDestination;
   s.Destination.empty_output_buffer = &TState::EmptyOutputBuffer;
@@ -122,7 +122,8 @@ bool TJpegRowWriter::WriteRows(const quint8* bgra, int pitch, int count) {
 }
 
 bool TJpegRowWriter::Finish() {
-  if (fState->Failed || fState->Info.next_scanline != fState->Info.image_height || !TState::End(*fState))
+  if (fState->Failed || fState->Info.next_scanline != fState->Info.image_height ||
+      !TState::End(*fState))
     fState->Failed = true;
   return !fState->Failed;
 }

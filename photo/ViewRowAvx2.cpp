@@ -86,7 +86,6 @@ KELVO_AVX2 inline __m256i Channel(const quint8* gamma, int i, __m256 r, __m256 g
   return Encode(gamma, _mm256_set_m128(high, low));
 }
 
-
 // Eight pixels of a row pair: taps blended across in each row, then the rows blended, as 0..1.
 KELVO_AVX2 inline void Sample8(const quint16* row0, const quint16* row1, __m256 vy0, __m256 vy,
                                const int* offsets, const float* weights, __m256& r, __m256& g,
@@ -105,9 +104,8 @@ KELVO_AVX2 inline void Sample8(const quint16* row0, const quint16* row1, __m256 
 KELVO_AVX2 inline __m256i Pixels8(const quint8* gamma, __m256 r, __m256 g, __m256 b) {
   const __m256i outR = Channel(gamma, 0, r, g, b), outG = Channel(gamma, 1, r, g, b),
                 outB = Channel(gamma, 2, r, g, b);
-  return _mm256_or_si256(
-      _mm256_or_si256(_mm256_slli_epi32(outR, 16), _mm256_slli_epi32(outG, 8)),
-      _mm256_or_si256(outB, _mm256_set1_epi32(int(0xFF000000u))));
+  return _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi32(outR, 16), _mm256_slli_epi32(outG, 8)),
+                         _mm256_or_si256(outB, _mm256_set1_epi32(int(0xFF000000u))));
 }
 
 }  // namespace
@@ -128,9 +126,8 @@ KELVO_AVX2 void ViewRowAvx2(const quint16* row0, const quint16* row1, int wy, co
   }
 }
 
-KELVO_AVX2 void SampleRowAvx2(const quint16* row0, const quint16* row1, int wy,
-                              const int* offsets, const float* weights, int count, float* r,
-                              float* g, float* b) {
+KELVO_AVX2 void SampleRowAvx2(const quint16* row0, const quint16* row1, int wy, const int* offsets,
+                              const float* weights, int count, float* r, float* g, float* b) {
   const __m256 vy = _mm256_set1_ps(float(wy)), vy0 = _mm256_set1_ps(float(256 - wy));
   for (int k = 0; k + 8 <= count; k += 8) {
     __m256 vr, vg, vb;

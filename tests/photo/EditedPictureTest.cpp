@@ -274,11 +274,11 @@ TEST(DrawEditedRows, BandsMakeTheWholePicture) {
       photo.setPixel(x, y, qRgb(x * 255 / 299, y * 255 / 199, (x * 7 + y * 13) % 256));
   const ILinearImage linear = FromImage(photo, 0, 6000, 4000);
   const TMask mask = NewMask(1, NewRadialComponent(0.4, 0.6, 0.3, 0.2, moAdd));
-  const IEditState state = State({
-      TEditChange::Number("g.exposure", 0.5), TEditChange::Number("g.grainAmount", 40),
-      TEditChange::Number("g.cropL", 0.1), TEditChange::Number("g.cropB", 0.85),
-      TEditChange::Number("g.angle", 3), TEditChange::Json(MasksKey, MasksToJson({mask})),
-      TEditChange::Number("m1.exposure", -1)});
+  const IEditState state =
+      State({TEditChange::Number("g.exposure", 0.5), TEditChange::Number("g.grainAmount", 40),
+             TEditChange::Number("g.cropL", 0.1), TEditChange::Number("g.cropB", 0.85),
+             TEditChange::Number("g.angle", 3), TEditChange::Json(MasksKey, MasksToJson({mask})),
+             TEditChange::Number("m1.exposure", -1)});
   const TRendered whole = Render(linear, state, 500);
   ASSERT_TRUE(whole.Ok);
   TEditedDrawing drawing;

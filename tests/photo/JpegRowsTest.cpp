@@ -42,11 +42,11 @@ bool WriteInChunks(const QImage& image, int quality, int chunk, QIODevice& devic
 TEST(JpegRowWriter, WritesWhatQtsWriterWrites) {
   struct TCase {
     int Width, Height, Quality, Chunk;
-  } cases[] = {{1, 1, 88, 1}, {17, 9, 88, 4}, {300, 161, 88, 64}, {300, 161, 88, 161},
-               {64, 48, 25, 7}, {64, 48, 100, 16}};
+  } cases[] = {{1, 1, 88, 1},       {17, 9, 88, 4},  {300, 161, 88, 64},
+               {300, 161, 88, 161}, {64, 48, 25, 7}, {64, 48, 100, 16}};
   for (const TCase& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.Width << " x " << c.Height << " q" << c.Quality
-                                    << " by " << c.Chunk);
+    SCOPED_TRACE(testing::Message()
+                 << c.Width << " x " << c.Height << " q" << c.Quality << " by " << c.Chunk);
     const QImage image = Picture(c.Width, c.Height);
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
