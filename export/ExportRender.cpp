@@ -131,6 +131,11 @@ inline void SourceNeighbours(double f, int n, double& f0, double& t, int& i0, in
   i1 = int(std::clamp(f0 + 1, 0.0, double(n - 1)));
 }
 
+// Samples a, b above c, d (left to right) at weights tx, ty, as a value 0..1.
+inline float Bilinear(quint16 a, quint16 b, quint16 c, quint16 d, double tx, double ty) {
+  return float(((a * (1 - tx) + b * tx) * (1 - ty) + (c * (1 - tx) + d * tx) * ty) / 65535);
+}
+
 // The row's developed-image samples and positions: each output pixel through the geometry to the
 // level, sampled bilinearly.
 void SampleRow(const TRenderContext& ctx, TRowScratch& s, int y) {
@@ -171,9 +176,7 @@ void SampleRow(const TRenderContext& ctx, TRowScratch& s, int y) {
       const quint16 *a = top + column.Left, *b = top + column.Right;
       const quint16 *c = bottom + column.Left, *d = bottom + column.Right;
       for (int k = 0; k < 3; ++k)
-        out[k][x] =
-            float(((a[k] * (1 - tx) + b[k] * tx) * (1 - ty) + (c[k] * (1 - tx) + d[k] * tx) * ty) /
-                  65535);
+        out[k][x] = Bilinear(a[k], b[k], c[k], d[k], tx, ty);
       s.X[size_t(x)] = column.X;
     }
     std::fill(s.Y.begin(), s.Y.end(), float(gy));
@@ -193,8 +196,7 @@ void SampleRow(const TRenderContext& ctx, TRowScratch& s, int y) {
     const quint16* d = pixels + (size_t(y1) * lw + x1) * 3;
     float* out[3] = {&s.R[size_t(x)], &s.G[size_t(x)], &s.B[size_t(x)]};
     for (int k = 0; k < 3; ++k)
-      *out[k] = float(
-          ((a[k] * (1 - tx) + b[k] * tx) * (1 - ty) + (c[k] * (1 - tx) + d[k] * tx) * ty) / 65535);
+      *out[k] = Bilinear(a[k], b[k], c[k], d[k], tx, ty);
     s.X[size_t(x)] = float(px);
     s.Y[size_t(x)] = float(py);
   }
