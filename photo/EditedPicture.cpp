@@ -4,6 +4,10 @@
 #include <array>
 #include <cmath>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "engine/GeometrySettings.h"
 #include "engine/MaskedLook.h"
 #include "engine/ParallelRows.h"
@@ -31,21 +35,78 @@ inline quint16 ToSample(float v) {
   return quint16((clamped + big) - big);
 }
 
-// Entry [k][c][i]: matrix entry (k, c) in single precision times the decoded code i, the product
-// formed in double, as the conversion sums them.
-using TProductTables = std::array<std::array<std::array<double, 256>, 3>, 3>;
-const TProductTables& ProductTables() {
-  static const TProductTables tables = [] {
+// Entry [c][i]: column c of the matrix in single precision times the decoded code i, each product
+// formed in double, for the three outputs and a spare zero; so one 256-bit load gives a code's
+// share of every output, summed as the conversion sums them.
+struct alignas(32) TShare {
+  double Out[4];
+};
+using TShareTables = std::array<std::array<TShare, 256>, 3>;
+const TShareTables& ShareTables() {
+  static const TShareTables tables = [] {
     const TMatrix3f m = ToSingle(SrgbToProPhoto);
-    TProductTables t{};
-    for (size_t k = 0; k < 3; ++k)
-      for (size_t c = 0; c < 3; ++c)
-        for (size_t i = 0; i < 256; ++i)
-          t[k][c][i] = double(m[k][c]) * double(DecodeTable[i]);
+    TShareTables t{};
+    for (size_t c = 0; c < 3; ++c)
+      for (size_t i = 0; i < 256; ++i)
+        for (size_t k = 0; k < 3; ++k)
+          t[c][i].Out[k] = double(m[k][c]) * double(DecodeTable[i]);
     return t;
   }();
   return tables;
 }
+
+// One output row of count pixels, the source pixel of pixel x at in + x * step bytes.
+void ConvertRow(const TShareTables& t, const quint8* in, qint64 step, int count, quint16* o) {
+  for (int x = 0; x < count; ++x, in += step, o += 3) {
+    const TShare &r = t[0][in[2]], &g = t[1][in[1]], &b = t[2][in[0]];
+    for (size_t k = 0; k < 3; ++k)
+      o[k] = ToSample(float(r.Out[k] + g.Out[k] + b.Out[k]));
+  }
+}
+
+#if defined(__x86_64__)
+#define KELVO_AVX2 __attribute__((target("avx2")))
+
+// The three samples of one pixel as ConvertRow gives them, in the low 16-bit lanes: the same
+// sums, the same rounding to single, and the product, clamp and rounding of ToSample (nothing
+// between the product and the clamp for a compiler to fuse).
+KELVO_AVX2 inline __m128i SampleAvx2(const TShareTables& t, const quint8* p) {
+  const __m256d scale = _mm256_set1_pd(65535);
+  const __m256d sum =
+      _mm256_add_pd(_mm256_add_pd(_mm256_load_pd(t[0][p[2]].Out), _mm256_load_pd(t[1][p[1]].Out)),
+                    _mm256_load_pd(t[2][p[0]].Out));
+  __m256d v = _mm256_mul_pd(_mm256_cvtps_pd(_mm256_cvtpd_ps(sum)), scale);
+  v = _mm256_min_pd(_mm256_max_pd(v, _mm256_setzero_pd()), scale);
+  const __m128i whole =
+      _mm256_cvtpd_epi32(_mm256_round_pd(v, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC));
+  return _mm_packus_epi32(whole, whole);
+}
+
+// ConvertRow with a pixel's three outputs in one register.
+KELVO_AVX2 void ConvertRowAvx2(const TShareTables& t, const quint8* in, qint64 step, int count,
+                               quint16* o) {
+  // Eight bytes stored per pixel, the last two overwritten by the next pixel; the row's last
+  // pixel is stored exactly, for the next row may belong to another thread.
+  int x = 0;
+  for (; x + 1 < count; ++x, in += step, o += 3)
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(o), SampleAvx2(t, in));
+  if (x < count) {
+    alignas(16) quint16 last[8];
+    _mm_store_si128(reinterpret_cast<__m128i*>(last), SampleAvx2(t, in));
+    std::copy_n(last, 3, o);
+  }
+}
+
+bool ConvertRowsAvx2() {
+  static const bool supported = __builtin_cpu_supports("avx2");
+  return supported;
+}
+#else
+void ConvertRowAvx2(const TShareTables&, const quint8*, qint64, int, quint16*) {}
+bool ConvertRowsAvx2() {
+  return false;
+}
+#endif
 
 }  // namespace
 
@@ -78,18 +139,12 @@ ILinearImage LinearFromBgra(const quint8* bgra, int pitch, int width, int height
     default:
       break;
   }
-  const TProductTables& t = ProductTables();
+  const TShareTables& t = ShareTables();
+  const auto convert = ConvertRowsAvx2() ? ConvertRowAvx2 : ConvertRow;
   quint16* const out = image->Pixels();
   const auto rows = [&](int first, int end) {
-    for (int y = first; y < end; ++y) {
-      const quint8* in = bgra + origin + y * stepY;
-      quint16* o = out + qint64(y) * outW * 3;
-      for (int x = 0; x < outW; ++x, in += stepX, o += 3) {
-        const quint8 r = in[2], g = in[1], b = in[0];
-        for (size_t k = 0; k < 3; ++k)
-          o[k] = ToSample(float(t[k][0][r] + t[k][1][g] + t[k][2][b]));
-      }
-    }
+    for (int y = first; y < end; ++y)
+      convert(t, bgra + origin + y * stepY, stepX, outW, out + qint64(y) * outW * 3);
   };
   if (qint64(outW) * outH < LinearFromBgraParallelPixels)
     rows(0, outH);

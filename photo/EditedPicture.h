@@ -19,9 +19,10 @@ class TGpuRenderer;
 
 // What the geometry leaves uncovered in an edited picture.
 inline constexpr quint32 EditedPictureBack = 0xFF1E1E1E;
-// From this many output pixels up the conversion spreads its rows over the thread pool: a
-// thumbnail's 256 x 171 pixels already take a core a fifth of a millisecond.
-inline constexpr int LinearFromBgraParallelPixels = 32768;
+// From this many output pixels up the conversion spreads its rows over the thread pool; below it,
+// as for a thumbnail's 256 x 171 pixels, handing rows to the pool costs about what converting them
+// does.
+inline constexpr int LinearFromBgraParallelPixels = 262144;
 
 // An 8-bit sRGB picture (4-byte pixels B, G, R, A; alpha ignored; rows pitch bytes apart, top row
 // first) as an upright linear ProPhoto image. rotation is the clockwise turn in degrees that makes
