@@ -24,26 +24,25 @@ KELVO_AVX2 inline void StoreRgb(float* r, float* g, float* b, int k, TVec vr, TV
   _mm256_storeu_ps(r + k, vr), _mm256_storeu_ps(g + k, vg), _mm256_storeu_ps(b + k, vb);
 }
 
-// 64-bit halves 0, 2, 1, 3.
-KELVO_AVX2 inline TVec InOrder(TVec v) {
-  return _mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(v), _MM_SHUFFLE(3, 1, 2, 0)));
-}
-
 // A table read as the scalar steps read it: entry i and i + 1 of the position, weighted by its
 // fraction. Indices are clamped into the table, so lanes the caller drops read nothing outside.
 KELVO_AVX2 inline TVec Interpolate(const float* table, int last, TVec p) {
   __m256i i = _mm256_cvttps_epi32(p);
   i = _mm256_min_epi32(_mm256_max_epi32(i, _mm256_setzero_si256()), _mm256_set1_epi32(last - 1));
   const TVec f = _mm256_sub_ps(p, _mm256_cvtepi32_ps(i));
-  // Entries i and i + 1 as one 64-bit pair per lane: half the elements of two 32-bit gathers.
-  const auto pairs = reinterpret_cast<const long long*>(table);
-  const TVec lo = _mm256_castsi256_ps(_mm256_i32gather_epi64(pairs, _mm256_castsi256_si128(i), 4));
-  const TVec hi =
-      _mm256_castsi256_ps(_mm256_i32gather_epi64(pairs, _mm256_extracti128_si256(i, 1), 4));
-  // lo holds e0, e1 of lanes 0..3 in turn, hi those of lanes 4..7; the shuffles part them into
-  // lanes 0, 1, 4, 5 | 2, 3, 6, 7 and the permutation restores the order.
-  const TVec e0 = InOrder(_mm256_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0)));
-  const TVec e1 = InOrder(_mm256_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1)));
+  // Entries i and i + 1 as one 64-bit load per lane: eight plain loads cost less than gathers.
+  alignas(32) int at[8];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(at), i);
+  const auto pairs = [table, &at](int a, int b) {
+    const __m128 first =
+        _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(table + at[a])));
+    return _mm_loadh_pi(first, reinterpret_cast<const __m64*>(table + at[b]));
+  };
+  // Lanes 0, 1, 4, 5 in lo and 2, 3, 6, 7 in hi, so that the shuffles part the entries in order.
+  const TVec lo = _mm256_set_m128(pairs(4, 5), pairs(0, 1));
+  const TVec hi = _mm256_set_m128(pairs(6, 7), pairs(2, 3));
+  const TVec e0 = _mm256_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0));
+  const TVec e1 = _mm256_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1));
   return _mm256_add_ps(e0, _mm256_mul_ps(_mm256_sub_ps(e1, e0), f));
 }
 
