@@ -10,15 +10,21 @@
 // luminance, strongest in the mid-tones. The pattern is tied to native source positions, so a photo
 // shows the same grain at every zoom, in every render and in export.
 
+// The noise value of 24 hash bits: bits / 8388607.5 - 1, rounded to single. Worked out in single
+// precision without a division as (bits 2^-23 - 1) + bits 2^-47 (1 + 2^-24): the first sum is
+// exact, and for every 24-bit value the result is the same single (a test tries them all).
+[[gnu::always_inline]] inline float GrainNoise(uint32_t bits) {
+  const float f = float(bits);
+  return (f * 0x1p-23f - 1.0f) + (f * 0x1p-47f + f * 0x1p-71f);
+}
+
 // A cell's noise value in -1..1; negative indices hash as their 32-bit two's-complement patterns.
 [[gnu::always_inline]] inline float GrainHash(int32_t ix, int32_t iy) {
   uint32_t h = uint32_t(ix) * 374761393u + uint32_t(iy) * 668265263u;
   h ^= h >> 13;
   h *= 1274126177u;
   h ^= h >> 16;
-  // The value is the low 24 bits divided by 8388607.5, less 1. For every 24-bit value, multiplying
-  // by the rounded reciprocal gives the same single (tried exhaustively), without a division.
-  return float(double(h & 0xFFFFFFu) * (1 / 8388607.5) - 1.0);
+  return GrainNoise(h & 0xFFFFFFu);
 }
 
 // Grain on one pixel at native position (x, y): amp is the strength, cell the cell size in native

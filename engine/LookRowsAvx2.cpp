@@ -105,20 +105,19 @@ KELVO_AVX2 inline TVec AddProduct(TVec a, TVec b, TVec c) {
   return _mm256_add_ps(a, _mm256_mul_ps(b, c));
 }
 
-// GrainHash of eight cells.
-KELVO_AVX2 inline TVec Hash(__m256i ix, __m256i iy) {
-  __m256i h = _mm256_add_epi32(_mm256_mullo_epi32(ix, _mm256_set1_epi32(374761393)),
-                               _mm256_mullo_epi32(iy, _mm256_set1_epi32(668265263)));
+// GrainHash's factors of the cell's column and row.
+constexpr int HashX = 374761393, HashY = 668265263;
+
+// GrainHash of eight cells from ix HashX + iy HashY (wrapping, as the 32-bit products do).
+KELVO_AVX2 inline TVec Hash(__m256i h) {
   h = _mm256_xor_si256(h, _mm256_srli_epi32(h, 13));
   h = _mm256_mullo_epi32(h, _mm256_set1_epi32(1274126177));
   h = _mm256_xor_si256(h, _mm256_srli_epi32(h, 16));
-  h = _mm256_and_si256(h, _mm256_set1_epi32(0xFFFFFF));
-  const __m256d scale = _mm256_set1_pd(1 / 8388607.5), one = _mm256_set1_pd(1);
-  const __m256d lo =
-      _mm256_sub_pd(_mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(h)), scale), one);
-  const __m256d hi =
-      _mm256_sub_pd(_mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_extracti128_si256(h, 1)), scale), one);
-  return _mm256_set_m128(_mm256_cvtpd_ps(hi), _mm256_cvtpd_ps(lo));
+  // GrainNoise of the low 24 bits.
+  const TVec f = _mm256_cvtepi32_ps(_mm256_and_si256(h, _mm256_set1_epi32(0xFFFFFF)));
+  const TVec low = _mm256_sub_ps(_mm256_mul_ps(f, _mm256_set1_ps(0x1p-23f)), _mm256_set1_ps(1));
+  return _mm256_add_ps(low, _mm256_add_ps(_mm256_mul_ps(f, _mm256_set1_ps(0x1p-47f)),
+                                          _mm256_mul_ps(f, _mm256_set1_ps(0x1p-71f))));
 }
 
 // The grid cell below q and q's place in it, as GrainApply floors: truncation, one less where that
@@ -161,20 +160,14 @@ constexpr std::array<double, MixerBandCount> MixerBandWidth = [] {
   return w;
 }();
 
-// The mixer's per-band numbers in registers, looked up by band with permutations: the band's
-// hue centre and the distance to the next as doubles (bands 0..3 and 4..7), and its hue, saturation
-// and value changes as singles.
+// The mixer's per-band hue, saturation and value changes as singles in registers, looked up by band
+// with permutations.
 struct TMixerBands {
-  __m256 CentreLow, CentreHigh, WidthLow, WidthHigh;
   __m256 Change[3];
 };
 
 KELVO_AVX2 inline TMixerBands MixerBands(const TMixerGpuBlock& block) {
   TMixerBands bands;
-  bands.CentreLow = _mm256_castpd_ps(_mm256_loadu_pd(MixerBandHue.data()));
-  bands.CentreHigh = _mm256_castpd_ps(_mm256_loadu_pd(MixerBandHue.data() + 4));
-  bands.WidthLow = _mm256_castpd_ps(_mm256_loadu_pd(MixerBandWidth.data()));
-  bands.WidthHigh = _mm256_castpd_ps(_mm256_loadu_pd(MixerBandWidth.data() + 4));
   for (int property = 0; property < 3; ++property) {
     float change[MixerBandCount];
     for (int k = 0; k < MixerBandCount; ++k)
@@ -189,17 +182,13 @@ KELVO_AVX2 inline __m128 Pick(__m256 table, __m128i k) {
   return _mm256_castps256_ps128(_mm256_permutevar8x32_ps(table, _mm256_castsi128_si256(k)));
 }
 
-// Entry k of eight doubles held as two halves of four, for four lanes.
-KELVO_AVX2 inline __m256d Pick(__m256 low, __m256 high, __m128i k) {
-  const __m256i k64 = _mm256_cvtepu32_epi64(k);
-  // Double j of a half is singles 2j and 2j + 1.
-  const __m256i first = _mm256_slli_epi64(_mm256_and_si256(k64, _mm256_set1_epi64x(3)), 1);
-  const __m256i singles =
-      _mm256_or_si256(first, _mm256_slli_epi64(_mm256_add_epi64(first, _mm256_set1_epi64x(1)), 32));
-  const __m256 fromLow = _mm256_permutevar8x32_ps(low, singles);
-  const __m256 fromHigh = _mm256_permutevar8x32_ps(high, singles);
-  const __m256i upper = _mm256_cmpgt_epi64(k64, _mm256_set1_epi64x(3));
-  return _mm256_castps_pd(_mm256_blendv_ps(fromLow, fromHigh, _mm256_castsi256_ps(upper)));
+// The low 32 bits of four 64-bit lanes: four whole-lane masks or small integers as 32-bit lanes.
+KELVO_AVX2 inline __m128i Narrow(__m256i v) {
+  return _mm256_castsi256_si128(
+      _mm256_permutevar8x32_epi32(v, _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6)));
+}
+KELVO_AVX2 inline __m128 Narrow(__m256d mask) {
+  return _mm_castsi128_ps(Narrow(_mm256_castpd_si256(mask)));
 }
 
 // One of a band's three changes (property 0 hue, 1 saturation, 2 value) between band k and the
@@ -234,7 +223,7 @@ struct TMixerLanes {
 
 KELVO_AVX2 [[gnu::always_inline]] inline TMixerLanes MixFour(const TMixerBands& bands, __m256d r,
                                                              __m256d g, __m256d b) {
-  const __m256d zero = _mm256_setzero_pd(), one = _mm256_set1_pd(1);
+  const __m256d zero = _mm256_setzero_pd();
   // RgbToHsv: the first largest and smallest, as std::max and std::min pick them.
   const __m256d max = _mm256_max_pd(b, _mm256_max_pd(g, r));
   const __m256d min = _mm256_min_pd(b, _mm256_min_pd(g, r));
@@ -258,18 +247,21 @@ KELVO_AVX2 [[gnu::always_inline]] inline TMixerLanes MixFour(const TMixerBands& 
   hue = _mm256_blendv_pd(hue, zero, _mm256_cmp_pd(d, _mm256_set1_pd(1e-12), _CMP_LE_OQ));
   const __m256d grey = _mm256_or_pd(_mm256_cmp_pd(sat, _mm256_set1_pd(0.01), _CMP_LT_OQ),
                                     _mm256_cmp_pd(value, zero, _CMP_LE_OQ));
-  // The band below the hue: the last one whose centre is not above it (all of them for NaN).
-  __m128i k = _mm_setzero_si128();
+  // The band below the hue: the last one whose centre is not above it (all of them for NaN). The
+  // centres rise, so the bands blended in where the hue is not below them end at that one, and
+  // their count is its number.
+  __m256d centre = _mm256_set1_pd(MixerBandHue[0]), width = _mm256_set1_pd(MixerBandWidth[0]);
+  __m256i band = _mm256_setzero_si256();
   for (int j = 1; j < MixerBandCount; ++j) {
-    const __m256d above = _mm256_cmp_pd(_mm256_set1_pd(MixerBandHue[size_t(j)]), hue, _CMP_GT_OQ);
-    const __m128i notAbove = _mm_xor_si128(_mm256_cvtpd_epi32(_mm256_and_pd(above, one)),
-                                           _mm_set1_epi32(1));  // 1 where not above
-    k = _mm_add_epi32(k, notAbove);
+    const __m256d from =
+        _mm256_cmp_pd(_mm256_set1_pd(MixerBandHue[size_t(j)]), hue, _CMP_NGT_UQ);
+    centre = _mm256_blendv_pd(centre, _mm256_set1_pd(MixerBandHue[size_t(j)]), from);
+    width = _mm256_blendv_pd(width, _mm256_set1_pd(MixerBandWidth[size_t(j)]), from);
+    band = _mm256_sub_epi64(band, _mm256_castpd_si256(from));
   }
+  const __m128i k = Narrow(band);
   const __m128i next =
       _mm_and_si128(_mm_add_epi32(k, _mm_set1_epi32(1)), _mm_set1_epi32(MixerBandCount - 1));
-  const __m256d centre = Pick(bands.CentreLow, bands.CentreHigh, k);
-  const __m256d width = Pick(bands.WidthLow, bands.WidthHigh, k);
   const __m128 t = SmoothStep(_mm256_cvtpd_ps(_mm256_div_pd(_mm256_sub_pd(hue, centre), width)));
   const __m128 t1 = _mm_sub_ps(_mm_set1_ps(1), t);
   const __m128 dh = BandDelta(bands, 0, k, next, t, t1), ds = BandDelta(bands, 1, k, next, t, t1),
@@ -282,12 +274,12 @@ KELVO_AVX2 [[gnu::always_inline]] inline TMixerLanes MixFour(const TMixerBands& 
       _mm256_div_pd(_mm256_sub_pd(sat, _mm256_set1_pd(0.02)), _mm256_set1_pd(0.23))));
   const __m128 fade = _mm_blendv_ps(
       _mm_blendv_ps(ramp, _mm_set1_ps(1),
-                    _mm256_cvtpd_ps(_mm256_cmp_pd(sat, _mm256_set1_pd(0.25), _CMP_GE_OQ))),
-      zeroF, _mm256_cvtpd_ps(_mm256_cmp_pd(sat, _mm256_set1_pd(0.02), _CMP_LE_OQ)));
+                    Narrow(_mm256_cmp_pd(sat, _mm256_set1_pd(0.25), _CMP_GE_OQ))),
+      zeroF, Narrow(_mm256_cmp_pd(sat, _mm256_set1_pd(0.02), _CMP_LE_OQ)));
   TMixerLanes out;
   out.Hue = hue, out.Sat = sat, out.Value = value;
   out.Dh = dh, out.Ds = ds, out.Dl = dl, out.Fade = fade;
-  out.Keep = _mm_or_ps(_mm256_cvtpd_ps(grey), still);
+  out.Keep = _mm_or_ps(Narrow(grey), still);
   return out;
 }
 
@@ -480,7 +472,6 @@ KELVO_AVX2 int GrainRowAvx2(const TLumTables& tables, const float* x, const floa
   const TVec ampScale = _mm256_set1_ps(amp * scale), cells = _mm256_set1_ps(cell);
   const TVec one = _mm256_set1_ps(1), sign = _mm256_set1_ps(-0.0f);
   const TVec farthest = _mm256_set1_ps(2.0e9f);
-  const __m256i step = _mm256_set1_epi32(1);
   int k = 0;
   for (; k + 8 <= count; k += 8) {
     TVec vr, vg, vb;
@@ -500,11 +491,15 @@ KELVO_AVX2 int GrainRowAvx2(const TLumTables& tables, const float* x, const floa
     Floor(_mm256_and_ps(apply, qy), iy, sy);
     const TVec fx = SmoothStep(sx), fy = SmoothStep(sy);
     const TVec gx = _mm256_sub_ps(one, fx), gy = _mm256_sub_ps(one, fy);
-    const __m256i ix1 = _mm256_add_epi32(ix, step), iy1 = _mm256_add_epi32(iy, step);
-    const TVec top =
-        _mm256_add_ps(_mm256_mul_ps(Hash(ix, iy), gx), _mm256_mul_ps(Hash(ix1, iy), fx));
-    const TVec bottom =
-        _mm256_add_ps(_mm256_mul_ps(Hash(ix, iy1), gx), _mm256_mul_ps(Hash(ix1, iy1), fx));
+    // The next column and row add their factor to the cell's sum.
+    const __m256i h = _mm256_add_epi32(_mm256_mullo_epi32(ix, _mm256_set1_epi32(HashX)),
+                                       _mm256_mullo_epi32(iy, _mm256_set1_epi32(HashY)));
+    const __m256i right = _mm256_set1_epi32(HashX), down = _mm256_set1_epi32(HashY);
+    const __m256i hDown = _mm256_add_epi32(h, down);
+    const TVec top = _mm256_add_ps(_mm256_mul_ps(Hash(h), gx),
+                                   _mm256_mul_ps(Hash(_mm256_add_epi32(h, right)), fx));
+    const TVec bottom = _mm256_add_ps(_mm256_mul_ps(Hash(hDown), gx),
+                                      _mm256_mul_ps(Hash(_mm256_add_epi32(hDown, right)), fx));
     const TVec noise = _mm256_add_ps(_mm256_mul_ps(top, gy), _mm256_mul_ps(bottom, fy));
     const TVec v = Encode(tables, y0);
     const TVec w =

@@ -290,6 +290,13 @@ TEST(Grain, HashRangeAndNegativeCells) {
   EXPECT_EQ(GrainHash(-2147483647 - 1, 2147483647), 0.9254798889160156f);
 }
 
+TEST(Grain, NoiseInSinglesEqualsTheDivisionForEveryValue) {
+  int mismatches = 0;
+  for (uint32_t bits = 0; bits < (1u << 24); ++bits)
+    mismatches += GrainNoise(bits) != float(double(bits) / 8388607.5 - 1.0);
+  EXPECT_EQ(mismatches, 0);
+}
+
 TEST(Grain, StrengthFollowsAmountLuminanceAndZoom) {
   const TPixel p{0.2f, 0.2f, 0.2f};
   auto grained = [&](const IDevelopLook& look, TPixel q, float x, float y, float zoom) {
