@@ -65,7 +65,8 @@ bool TFormMain::ShowEditedPreview(TPhotoCacheEntry* entry, bool keepImage) {
   fViewer->SetLook(look);
   fViewer->SetGeometry(geometry);
   fViewer->SetDetail(DetailSettingsFromState(state, {}));
-  fViewer->SetLinear(linear, keepImage && !fViewer->IsFit());
+  fViewer->SetLinear(linear, keepImage && !fViewer->IsFit(),
+                     linear == entry->Linear() ? entry->Levels() : nullptr);
 
   try {
     QByteArray bytes;

@@ -64,6 +64,8 @@ void TFormMain::LoadPhoto(const QString& path, bool keepImage) {
   // Find drops an entry whose file changed, so the protection comes after it.
   TPhotoCacheEntry* entry = fCache->Find(path);
   fCache->Protect(path);
+  // Levels the viewer halved for the photo before count from now on.
+  fCache->Trim();
   if (entry) {
     fPhotoMeta = entry->Meta;
     fHasPhotoMeta = entry->HasMeta;
@@ -74,7 +76,7 @@ void TFormMain::LoadPhoto(const QString& path, bool keepImage) {
 
   const bool develop = WantsDevelop();
   if (develop && entry && entry->Linear()) {
-    fViewer->SetLinear(entry->Linear(), keepImage);
+    fViewer->SetLinear(entry->Linear(), keepImage, entry->Levels());
     fPhotoState = phReady;
     fLoader->Cancel();
   } else if (entry && !entry->Preview().isNull()) {
@@ -147,7 +149,8 @@ void TFormMain::PhotoResult(const TPhotoResult& result) {
     case psDeveloped: {
       TPhotoCacheEntry* entry = TakeMetadata();
       fCache->SetLinear(*entry, result.Linear);
-      if (fViewer->Linear() != entry->Linear()) fViewer->SetLinear(entry->Linear(), true);
+      if (fViewer->Linear() != entry->Linear())
+        fViewer->SetLinear(entry->Linear(), true, entry->Levels());
       fPhotoState = phReady;
       fCache->Trim();
       StoreDeveloped(result.Path, true);

@@ -11,6 +11,13 @@ TLinearPyramid::TLinearPyramid(ILinearImage base) {
   fLevels.push_back(std::move(base));
 }
 
+qint64 TLinearPyramid::LevelBytes() const {
+  qint64 bytes = 0;
+  for (size_t i = 1; i < fLevels.size(); ++i)
+    bytes += fLevels[i]->Bytes();
+  return bytes;
+}
+
 ILinearImage TLinearPyramid::PickLevel(double zoom) {
   if (!fLevels.front()) return nullptr;
   size_t i = 0;

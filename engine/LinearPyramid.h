@@ -11,6 +11,8 @@ class TLinearPyramid {
   explicit TLinearPyramid(ILinearImage base);
 
   const ILinearImage& Base() const { return fLevels.front(); }
+  // The samples of the halved levels made so far, the base not counted.
+  qint64 LevelBytes() const;
   // The smallest level whose nominal scale (the base's scale halved once per level, not the level's
   // own rounded Scale) is still at least the zoom (output pixels per native pixel), never going
   // below a level whose shorter side is 16 pixels or less. A zoom that is not a number gives the

@@ -60,14 +60,16 @@ void TImageViewer::SetImage(const QImage& bitmap, int rotation, bool keepView) {
   ViewChanged(false);
 }
 
-void TImageViewer::SetLinear(const ILinearImage& image, bool keepView) {
+void TImageViewer::SetLinear(const ILinearImage& image, bool keepView,
+                             const std::shared_ptr<TLinearPyramid>& levels) {
   ReleasePicture();
   fLinear = image;
   fNeedFullAsked = false;
   // A new image always starts with a sharp frame, whatever was changed just before.
   fDraftWanted = false;
   if (fLinear) {
-    fPyramid = std::make_unique<TLinearPyramid>(fLinear);
+    fPyramid = levels && levels->Base() == fLinear ? levels
+                                                   : std::make_shared<TLinearPyramid>(fLinear);
     if (!keepView) fState.ZoomFit();
     ApplyNative();
   } else {

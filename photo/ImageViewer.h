@@ -77,7 +77,10 @@ class TImageViewer : public QWidget {
   // one of another size is rescaled. A null bitmap shows no picture.
   void SetImage(const QImage& bitmap, int rotation, bool keepView = false);
   // Shows a linear image developed through the look, detail and geometry set; none shows nothing.
-  void SetLinear(const ILinearImage& image, bool keepView = false);
+  // Halved levels over that very image, when given, are drawn from and added to in place of the
+  // viewer's own.
+  void SetLinear(const ILinearImage& image, bool keepView = false,
+                 const std::shared_ptr<TLinearPyramid>& levels = nullptr);
   // No picture and no message.
   void Clear();
   // Shown while there is no picture.
@@ -201,7 +204,7 @@ class TImageViewer : public QWidget {
   QImage fBitmap;
   int fRotation = 0;
   ILinearImage fLinear;
-  std::unique_ptr<TLinearPyramid> fPyramid;
+  std::shared_ptr<TLinearPyramid> fPyramid;
   IDevelopLook fLook;
   TDetailSettings fDetail = DefaultDetailSettings();
   IGeometry fGeometry;

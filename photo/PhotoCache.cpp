@@ -27,8 +27,14 @@ bool FileSignature(const QString& path, qint64& size, QDateTime& time) {
 
 }  // namespace
 
+const std::shared_ptr<TLinearPyramid>& TPhotoCacheEntry::Levels() {
+  if (fLinear && !fLevels) fLevels = std::make_shared<TLinearPyramid>(fLinear);
+  return fLevels;
+}
+
 qint64 TPhotoCacheEntry::Bytes() const {
-  return BitmapBytes(fPreview) + BitmapBytes(fDeveloped) + (fLinear ? fLinear->Bytes() : 0);
+  return BitmapBytes(fPreview) + BitmapBytes(fDeveloped) + (fLinear ? fLinear->Bytes() : 0) +
+         (fLevels ? fLevels->LevelBytes() : 0);
 }
 
 qint64 TPhotoCache::Bytes() const {
@@ -80,6 +86,7 @@ void TPhotoCache::SetDeveloped(TPhotoCacheEntry& entry, const QImage& bitmap,
 
 void TPhotoCache::SetLinear(TPhotoCacheEntry& entry, const ILinearImage& image) {
   if (image && entry.fLinear && image->Scale() < entry.fLinear->Scale() - ScaleTolerance) return;
+  if (image != entry.fLinear) entry.fLevels.reset();
   entry.fLinear = image;
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/LinearImage.h"
+#include "engine/LinearPyramid.h"
 #include "photo/RawFile.h"
 
 // What this run has already opened of each photo, kept in memory so that going back to a photo
@@ -26,7 +27,10 @@ class TPhotoCacheEntry {
   const QImage& Developed() const { return fDeveloped; }
   const QString& DevelopedFile() const { return fDevelopedFile; }
   const ILinearImage& Linear() const { return fLinear; }
-  // 4 bytes per bitmap pixel and the linear image's samples.
+  // The halved levels the viewer draws the linear image from, made on first ask and kept with it,
+  // so that going back to the photo does not halve it again; none without a linear image.
+  const std::shared_ptr<TLinearPyramid>& Levels();
+  // 4 bytes per bitmap pixel and the samples of the linear image and its halved levels.
   qint64 Bytes() const;
 
   // Written by the main window as the photo loader answers.
@@ -47,6 +51,7 @@ class TPhotoCacheEntry {
   QImage fDeveloped;
   QString fDevelopedFile;
   ILinearImage fLinear;
+  std::shared_ptr<TLinearPyramid> fLevels;  // over fLinear
 };
 
 class TPhotoCache {
@@ -70,7 +75,7 @@ class TPhotoCache {
   void SetPreview(TPhotoCacheEntry& entry, const QImage& bitmap, int rotation);
   void SetDeveloped(TPhotoCacheEntry& entry, const QImage& bitmap, const QString& fileName);
   // A null image clears the slot; any other replaces the held image only when its scale is not
-  // smaller, so a half-size image never replaces a full-size one.
+  // smaller, so a half-size image never replaces a full-size one. Another image drops the levels.
   void SetLinear(TPhotoCacheEntry& entry, const ILinearImage& image);
 
   // The entry of this path is never trimmed; an empty path protects nothing.

@@ -236,11 +236,16 @@ TEST_F(PhotoDisplay, TheCacheIsShownAtOnce) {
   EXPECT_NEAR(linear->Scale(), 0.5, 1e-9);
   EXPECT_FALSE(Line().contains("Developing"));
 
+  // The levels the viewer halved go with the cached image and are not halved again.
+  const ILinearImage halved = window.Viewer()->LinearFitting(linear->Width() / 2);
+  ASSERT_NE(halved, linear);
+
   window.Strip()->SelectIndex(1, true);
   ASSERT_TRUE(WaitDone(b));
   window.Strip()->SelectIndex(0, true);
   EXPECT_EQ(window.PhotoState(), phReady);
   EXPECT_EQ(window.Viewer()->Linear(), linear);
+  EXPECT_EQ(window.Viewer()->LinearFitting(linear->Width() / 2), halved);
   EXPECT_FALSE(window.Viewer()->Busy());
 }
 

@@ -98,6 +98,24 @@ TEST_F(ImageViewer, PicturesSizeTheViewAndKeepItOnlyWhenAsked) {
   EXPECT_EQ(v->State().NativeW(), 0);
 }
 
+// Levels handed with an image are drawn from and added to in place of the viewer's own; levels
+// over another image are left alone.
+TEST_F(ImageViewer, HandedLevelsServeOnlyTheImageTheyWereMadeOver) {
+  TImageViewer* v = MakeViewer(100, 50);
+  const ILinearImage image = FlatLinear(400, 200, 800, 400);
+  const auto levels = std::make_shared<TLinearPyramid>(image);
+  v->SetLinear(image, false, levels);
+  Paint();
+  // The fitted frame, at an eighth, is drawn from the image halved twice.
+  EXPECT_EQ(levels->LevelBytes(), (200 * 100 + 100 * 50) * 6);
+  EXPECT_EQ(v->LinearFitting(100), levels->Fitting(100));
+
+  v->SetLinear(FlatLinear(400, 200, 800, 400), false, levels);
+  Paint();
+  EXPECT_EQ(levels->LevelBytes(), (200 * 100 + 100 * 50) * 6);
+  EXPECT_NE(v->LinearFitting(100), levels->Fitting(100));
+}
+
 TEST_F(ImageViewer, GeometryCountsOnlyWhenBuiltForTheImagesNativeSize) {
   TImageViewer* v = MakeViewer(300, 300);
   v->SetLinear(FlatLinear(150, 100, 300, 200));

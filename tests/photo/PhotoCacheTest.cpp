@@ -170,6 +170,26 @@ TEST_F(PhotoCacheTest, BytesCountDecodedPixels) {
   EXPECT_EQ(fCache.Bytes(), 152);
 }
 
+// The levels are made once over the linear image, count once halved and go with the image.
+TEST_F(PhotoCacheTest, LevelsGoWithTheLinearImage) {
+  TPhotoCacheEntry* entry = fCache.GetEntry(Photo("a.nef"));
+  EXPECT_EQ(entry->Levels(), nullptr);
+  const ILinearImage linear = TLinearImage::Create(4, 2, 8, 4);
+  fCache.SetLinear(*entry, linear);
+  const std::shared_ptr<TLinearPyramid> levels = entry->Levels();
+  ASSERT_NE(levels, nullptr);
+  EXPECT_EQ(levels->Base(), linear);
+  EXPECT_EQ(entry->Levels(), levels);
+  EXPECT_EQ(entry->Bytes(), 48);
+  levels->Fitting(2);
+  EXPECT_EQ(entry->Bytes(), 48 + 12);
+  fCache.SetLinear(*entry, linear);
+  EXPECT_EQ(entry->Levels(), levels);
+  fCache.SetLinear(*entry, TLinearImage::Create(8, 4, 8, 4));
+  EXPECT_NE(entry->Levels(), levels);
+  EXPECT_EQ(entry->Bytes(), 192);
+}
+
 // A linear image replaces the held one unless its scale is smaller by more than a millionth.
 TEST_F(PhotoCacheTest, SetLinearNeverTradesAScaleDown) {
   const struct {
