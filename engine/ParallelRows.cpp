@@ -41,15 +41,19 @@ void ParallelForRows(int rowCount, const TRowRangeFunc& rows) {
   } loopEnd{order};
   // Single rows as the grain: an image row is thousands of pixels, so even one row outweighs the
   // cost of handing it to a thread, and the auto partitioner joins rows into larger ranges itself.
-  tbb::parallel_for(tbb::blocked_range<int>(0, rowCount, 1),
-                    [&rows, &order](const tbb::blocked_range<int>& range) {
-                      order.RangeStarts();
-                      struct TRangeEnd {
-                        TRangeOrder& Order;
-                        ~TRangeEnd() { Order.RangeEnds(); }
-                      } rangeEnd{order};
-                      rows(range.begin(), range.end());
-                    });
+  // Isolated: while its own rows are out, the calling thread helps only with them, never picking
+  // up a range of another loop (a band of an export, say) that would hold up its return.
+  tbb::this_task_arena::isolate([&] {
+    tbb::parallel_for(tbb::blocked_range<int>(0, rowCount, 1),
+                      [&rows, &order](const tbb::blocked_range<int>& range) {
+                        order.RangeStarts();
+                        struct TRangeEnd {
+                          TRangeOrder& Order;
+                          ~TRangeEnd() { Order.RangeEnds(); }
+                        } rangeEnd{order};
+                        rows(range.begin(), range.end());
+                      });
+  });
 }
 
 int ParallelWorkers() {
