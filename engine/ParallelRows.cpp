@@ -56,6 +56,11 @@ void ParallelForRows(int rowCount, const TRowRangeFunc& rows) {
   });
 }
 
+void ParallelForRowsBeside(int rowCount, const TRowRangeFunc& rows) {
+  static tbb::task_arena narrower(std::max(1, ParallelWorkers() - 1));
+  narrower.execute([&] { ParallelForRows(rowCount, rows); });
+}
+
 int ParallelWorkers() {
   return std::max(1, tbb::this_task_arena::max_concurrency());
 }

@@ -12,5 +12,10 @@ using TRowRangeFunc = std::function<void(int firstRow, int endRow)>;
 // function is raised again on the calling thread once the loop has stopped.
 void ParallelForRows(int rowCount, const TRowRangeFunc& rows);
 
+// ParallelForRows on one thread fewer than the pool has, for a loop that runs beside a thread busy
+// with its own work (an encoder taking the rows as they are done), so that the two do not take
+// turns on one core. On a single-core pool the same as ParallelForRows.
+void ParallelForRowsBeside(int rowCount, const TRowRangeFunc& rows);
+
 // How many threads the pool runs ranges on, the caller's included: at least 1.
 int ParallelWorkers();

@@ -38,12 +38,13 @@ TDevelopedEncoder& Encoder() {
   return encoder;
 }
 
-// Rows drawn as one block: a few milliseconds of work for a core, and few enough rows that the
-// encoder soon has the first block and finishes soon after the last.
-constexpr int DrawBlockRows = 16;
+// Rows drawn as one block: about half a millisecond of work for a core. Blocks finish in waves,
+// one per drawing thread, which the encoder then takes in turn; small blocks keep the last wave,
+// encoded after the drawing ends, short.
+constexpr int DrawBlockRows = 4;
 
 // The picture drawn on the other cores while this thread encodes the rows drawn so far, so that
-// the encoder's one core overlaps the drawing. Blocks are handed out top to bottom as threads
+// the encoder's one core overlaps the drawing; the drawing leaves that core to it. Blocks are handed out top to bottom as threads
 // ask for them, not by the pool's ranges, so they finish about in the order the encoder takes
 // them; a thread held up by the system delays its own block only, while the others go on.
 bool DrawAndEncode(const TEditedDrawing& drawing, QIODevice& device) {
@@ -61,7 +62,7 @@ bool DrawAndEncode(const TEditedDrawing& drawing, QIODevice& device) {
   // Declared last, so that it is stopped and joined before anything it uses goes.
   std::jthread drawer([&](std::stop_token stop) {
     try {
-      ParallelForRows(blocks, [&](int first, int end) {
+      ParallelForRowsBeside(blocks, [&](int first, int end) {
         for (int i = first; i < end && !stop.stop_requested(); ++i) {
           const int block = next.fetch_add(1), top = block * DrawBlockRows;
           DrawEditedRows(drawing, top, std::min(h, top + DrawBlockRows),
