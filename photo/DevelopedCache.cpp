@@ -38,15 +38,16 @@ TDevelopedEncoder& Encoder() {
   return encoder;
 }
 
-// Rows drawn as one block: about half a millisecond of work for a core. Blocks finish in waves,
-// one per drawing thread, which the encoder then takes in turn; small blocks keep the last wave,
-// encoded after the drawing ends, short.
+// Rows drawn as one block: about half a millisecond of work for a core, so that the encoder soon
+// has the first block, finishes soon after the last, and never draws long when it helps.
 constexpr int DrawBlockRows = 4;
 
 // The picture drawn on the other cores while this thread encodes the rows drawn so far, so that
-// the encoder's one core overlaps the drawing; the drawing leaves that core to it. Blocks are handed out top to bottom as threads
-// ask for them, not by the pool's ranges, so they finish about in the order the encoder takes
-// them; a thread held up by the system delays its own block only, while the others go on.
+// the encoder's one core overlaps the drawing; the drawing leaves that core to it. Blocks are
+// handed out top to bottom as threads ask for them, not by the pool's ranges, so they finish about
+// in the order the encoder takes them; a thread held up by the system delays its own block only,
+// while the others go on. Rather than wait for its next block, the encoder draws one of those not
+// yet handed out.
 bool DrawAndEncode(const TEditedDrawing& drawing, QIODevice& device) {
   const int w = drawing.Width, h = drawing.Height, pitch = w * 4;
   const int blocks = (h + DrawBlockRows - 1) / DrawBlockRows;
@@ -58,18 +59,24 @@ bool DrawAndEncode(const TEditedDrawing& drawing, QIODevice& device) {
   std::atomic<int> next{0}, finished{0};  // blocks handed out; blocks done, or the drawing failed
   std::atomic<bool> failed{false};
   std::exception_ptr failure;
+  // Draws the next block not handed out yet; false when there is none.
+  const auto drawNext = [&] {
+    const int block = next.fetch_add(1);
+    if (block >= blocks) return false;
+    const int top = block * DrawBlockRows;
+    DrawEditedRows(drawing, top, std::min(h, top + DrawBlockRows), pixels + qint64(top) * pitch,
+                   pitch);
+    drawn[size_t(block)].store(true, std::memory_order_release);
+    finished.fetch_add(1, std::memory_order_release);
+    finished.notify_one();
+    return true;
+  };
   TJpegRowWriter writer(device, w, h, DevelopedQuality);
   // Declared last, so that it is stopped and joined before anything it uses goes.
   std::jthread drawer([&](std::stop_token stop) {
     try {
       ParallelForRowsBeside(blocks, [&](int first, int end) {
-        for (int i = first; i < end && !stop.stop_requested(); ++i) {
-          const int block = next.fetch_add(1), top = block * DrawBlockRows;
-          DrawEditedRows(drawing, top, std::min(h, top + DrawBlockRows),
-                         pixels + qint64(top) * pitch, pitch);
-          drawn[size_t(block)].store(true, std::memory_order_release);
-          finished.fetch_add(1, std::memory_order_release);
-          finished.notify_one();
+        for (int i = first; i < end && !stop.stop_requested() && drawNext(); ++i) {
         }
       });
     } catch (...) {
@@ -79,18 +86,24 @@ bool DrawAndEncode(const TEditedDrawing& drawing, QIODevice& device) {
       finished.notify_one();
     }
   });
-  for (int block = 0; block < blocks && !writer.Failed(); ++block) {
-    // The count is read before the block's flag, so a block done after the check changes it.
-    for (int seen = finished.load(std::memory_order_acquire);
-         !drawn[size_t(block)].load(std::memory_order_acquire) && !failed;
-         seen = finished.load(std::memory_order_acquire))
-      finished.wait(seen, std::memory_order_acquire);
-    if (failed) break;
-    const int top = block * DrawBlockRows;
-    writer.WriteRows(pixels + qint64(top) * pitch, pitch, std::min(h, top + DrawBlockRows) - top);
+  std::exception_ptr ownFailure;
+  try {
+    for (int block = 0; block < blocks && !writer.Failed(); ++block) {
+      // The count is read before the block's flag, so a block done after the check changes it.
+      for (int seen = finished.load(std::memory_order_acquire);
+           !drawn[size_t(block)].load(std::memory_order_acquire) && !failed;
+           seen = finished.load(std::memory_order_acquire))
+        if (!drawNext()) finished.wait(seen, std::memory_order_acquire);
+      if (failed) break;
+      const int top = block * DrawBlockRows;
+      writer.WriteRows(pixels + qint64(top) * pitch, pitch, std::min(h, top + DrawBlockRows) - top);
+    }
+  } catch (...) {
+    ownFailure = std::current_exception();
   }
   drawer.request_stop();
   drawer.join();
+  if (ownFailure) std::rethrow_exception(ownFailure);
   if (failure) std::rethrow_exception(failure);
   return writer.Finish();
 }
