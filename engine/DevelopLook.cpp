@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "engine/Grain.h"
 #include "engine/LutMemo.h"
@@ -207,6 +208,11 @@ TDevelopLook::TDevelopLook(const TLookSettings& s) : fTables(&LumTables()) {
     for (TLut& lut : fChannelLut)
       FillIdentity(lut);
   }
+  TLut identity;
+  FillIdentity(identity);
+  for (int c = 0; c < 3; ++c)
+    fChannelIdentity[size_t(c)] =
+        std::memcmp(fChannelLut[size_t(c)].data(), identity.data(), sizeof(TLut)) == 0;
 
   fMixerSettings = s.Mixer;
   fGradeSettings = s.Grade;
@@ -305,7 +311,8 @@ void TDevelopLook::ProcessRow(const float* x, const float* y, float* r, float* g
   }
   if (fLumaCurve) luma(fLumaLut);
   if (fChannelCurves) {
-    const int done = avx2 ? ChannelCurvesRowAvx2(tables, fChannelLut, r, g, b, count) : 0;
+    const int done =
+        avx2 ? ChannelCurvesRowAvx2(tables, fChannelLut, fChannelIdentity, r, g, b, count) : 0;
     EachPixel(r + done, g + done, b + done, count - done,
               [&](float& pr, float& pg, float& pb, int) {
                 ChannelCurves(tables, fChannelLut, pr, pg, pb);

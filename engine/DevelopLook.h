@@ -101,7 +101,8 @@ class TDevelopLook final : public TLook, public TGpuLook {
   TLut fLumaLut;
   bool fChannelCurves;
   std::array<TLut, 3> fChannelLut;
-  std::optional<TMixerStage> fMixer;  // none when default
+  std::array<bool, 3> fChannelIdentity;  // the table is FillIdentity's: rows skip reading it
+  std::optional<TMixerStage> fMixer;     // none when default
   std::optional<TGradeStage> fGrade;
   // The mixer's and grading stage's numbers, for the wide row kernels.
   TMixerGpuBlock fMixerBlock{};

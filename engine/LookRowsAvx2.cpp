@@ -253,8 +253,7 @@ KELVO_AVX2 [[gnu::always_inline]] inline TMixerLanes MixFour(const TMixerBands& 
   __m256d centre = _mm256_set1_pd(MixerBandHue[0]), width = _mm256_set1_pd(MixerBandWidth[0]);
   __m256i band = _mm256_setzero_si256();
   for (int j = 1; j < MixerBandCount; ++j) {
-    const __m256d from =
-        _mm256_cmp_pd(_mm256_set1_pd(MixerBandHue[size_t(j)]), hue, _CMP_NGT_UQ);
+    const __m256d from = _mm256_cmp_pd(_mm256_set1_pd(MixerBandHue[size_t(j)]), hue, _CMP_NGT_UQ);
     centre = _mm256_blendv_pd(centre, _mm256_set1_pd(MixerBandHue[size_t(j)]), from);
     width = _mm256_blendv_pd(width, _mm256_set1_pd(MixerBandWidth[size_t(j)]), from);
     band = _mm256_sub_epi64(band, _mm256_castpd_si256(from));
@@ -272,10 +271,10 @@ KELVO_AVX2 [[gnu::always_inline]] inline TMixerLanes MixFour(const TMixerBands& 
   // Hue and value changes fade in with saturation: near-greys have no reliable hue.
   const __m128 ramp = SmoothStep(_mm256_cvtpd_ps(
       _mm256_div_pd(_mm256_sub_pd(sat, _mm256_set1_pd(0.02)), _mm256_set1_pd(0.23))));
-  const __m128 fade = _mm_blendv_ps(
-      _mm_blendv_ps(ramp, _mm_set1_ps(1),
-                    Narrow(_mm256_cmp_pd(sat, _mm256_set1_pd(0.25), _CMP_GE_OQ))),
-      zeroF, Narrow(_mm256_cmp_pd(sat, _mm256_set1_pd(0.02), _CMP_LE_OQ)));
+  const __m128 fade =
+      _mm_blendv_ps(_mm_blendv_ps(ramp, _mm_set1_ps(1),
+                                  Narrow(_mm256_cmp_pd(sat, _mm256_set1_pd(0.25), _CMP_GE_OQ))),
+                    zeroF, Narrow(_mm256_cmp_pd(sat, _mm256_set1_pd(0.02), _CMP_LE_OQ)));
   TMixerLanes out;
   out.Hue = hue, out.Sat = sat, out.Value = value;
   out.Dh = dh, out.Ds = ds, out.Dl = dl, out.Fade = fade;
@@ -377,7 +376,12 @@ KELVO_AVX2 int ApplyLumaRowAvx2(const TLumTables& tables, const TLut& table, flo
 }
 
 KELVO_AVX2 int ChannelCurvesRowAvx2(const TLumTables& tables, const std::array<TLut, 3>& luts,
-                                    float* r, float* g, float* b, int count) {
+                                    const std::array<bool, 3>& identity, float* r, float* g,
+                                    float* b, int count) {
+  // The identity table gives back every value below 2^24: below 1, entries i / 4096 and (i + 1) /
+  // 4096 weighted by the exact fraction of p 4096 add up to p without rounding; from 1, 1 + (p - 1)
+  // is p while p - 1 is exact. Such a table is read only for the eight values holding a larger one.
+  const TVec exactBelow = _mm256_set1_ps(0x1p24f);
   float* channels[3] = {r, g, b};
   const int done = count / 8 * 8;
   // One table at a time over the whole row, in place: its entries stay in the nearest cache.
@@ -386,8 +390,13 @@ KELVO_AVX2 int ChannelCurvesRowAvx2(const TLumTables& tables, const std::array<T
     for (int k = 0; k < done; k += 8)
       _mm256_storeu_ps(channel + k, Encode(tables, _mm256_loadu_ps(channel + k)));
   for (int c = 0; c < 3; ++c)
-    for (int k = 0; k < done; k += 8)
-      _mm256_storeu_ps(channels[c] + k, LutAt(luts[size_t(c)], _mm256_loadu_ps(channels[c] + k)));
+    for (int k = 0; k < done; k += 8) {
+      const TVec p = _mm256_loadu_ps(channels[c] + k);
+      if (identity[size_t(c)] &&
+          _mm256_movemask_ps(_mm256_cmp_ps(p, exactBelow, _CMP_LT_OQ)) == 0xFF)
+        continue;
+      _mm256_storeu_ps(channels[c] + k, LutAt(luts[size_t(c)], p));
+    }
   for (float* channel : channels)
     for (int k = 0; k < done; k += 8)
       _mm256_storeu_ps(channel + k, Decode(tables, _mm256_loadu_ps(channel + k)));
@@ -583,8 +592,8 @@ int ApplyLumaRowAvx2(const TLumTables&, const TLut&, float*, float*, float*, int
   return 0;
 }
 
-int ChannelCurvesRowAvx2(const TLumTables&, const std::array<TLut, 3>&, float*, float*, float*,
-                         int) {
+int ChannelCurvesRowAvx2(const TLumTables&, const std::array<TLut, 3>&, const std::array<bool, 3>&,
+                         float*, float*, float*, int) {
   return 0;
 }
 

@@ -17,9 +17,11 @@ bool LookRowsAvx2();
 // ApplyLuma through the table.
 int ApplyLumaRowAvx2(const TLumTables& tables, const TLut& table, float* r, float* g, float* b,
                      int count);
-// Each channel through its table on the perceptual scale, negatives as 0.
-int ChannelCurvesRowAvx2(const TLumTables& tables, const std::array<TLut, 3>& luts, float* r,
-                         float* g, float* b, int count);
+// Each channel through its table on the perceptual scale, negatives as 0. Tables marked in
+// identity hold the identity (FillIdentity) exactly.
+int ChannelCurvesRowAvx2(const TLumTables& tables, const std::array<TLut, 3>& luts,
+                         const std::array<bool, 3>& identity, float* r, float* g, float* b,
+                         int count);
 // Saturation and vibrance.
 int SaturationVibranceRowAvx2(float saturation, float vibrance, float* r, float* g, float* b,
                               int count);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <vector>
 
@@ -237,6 +238,26 @@ TEST(DevelopLook, ChannelCurves) {
   const TGpuLookDesc d2 = Describe(CreateLook(both));
   EXPECT_NEAR(d2.Luts[2048], 0.8, 1e-5);
   EXPECT_NEAR(d2.Luts[GpuLutSize + 2048], 0.6, 1e-5);
+}
+
+// The row path skips reading an identity table for values below 2^24: every such value must come
+// back unchanged. All values near the ends and 1, and a spread through the rest.
+TEST(DevelopLook, TheIdentityTableGivesBackEveryValueBelowTwoTo24) {
+  TLut identity;
+  for (int i = 0; i < GpuLutSize; ++i)
+    identity[size_t(i)] = float(double(i) / (GpuLutSize - 1));
+  const uint32_t one = std::bit_cast<uint32_t>(1.0f), top = std::bit_cast<uint32_t>(0x1p24f);
+  int mismatches = 0;
+  const auto sweep = [&](uint32_t from, uint32_t to, uint32_t step) {
+    for (uint32_t bits = from; bits < to; bits += step)
+      mismatches += std::bit_cast<uint32_t>(LutAt(identity, std::bit_cast<float>(bits))) != bits;
+  };
+  constexpr uint32_t near = 1u << 20;
+  sweep(0, top, 61);
+  sweep(0, near, 1);
+  sweep(one - near, one + near, 1);
+  sweep(top - near, top, 1);
+  EXPECT_EQ(mismatches, 0);
 }
 
 TEST(DevelopLook, GpuDescriptionOfExposureOnly) {

@@ -61,6 +61,7 @@ TEST(LookRow, EachStageAloneAndAllTogether) {
       {"channel curves",
        {TEditChange::Text("g.curveRgb", "[[0,0],[0.5,0.6],[1,1]]"),
         TEditChange::Text("g.curveB", "[[0,0.2],[1,0.8]]")}},
+      {"one channel curve", {TEditChange::Text("g.curveG", "[[0,0],[0.5,0.4],[1,1]]")}},
       {"mixer", {Num("g.mixBlueLum", -60), Num("g.mixRedHue", 40), Num("g.mixAquaSat", 70)}},
       {"grading",
        {Num("g.gradeShadowsHue", 200), Num("g.gradeShadowsSat", 60), Num("g.gradeGlobalLum", 20)}},
