@@ -1,10 +1,12 @@
 #include "engine/LookRowsAvx2.h"
 
 #include <algorithm>
+#include <atomic>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 #define KELVO_AVX2 __attribute__((target("avx2")))
+#define KELVO_AVX512 __attribute__((target("avx2,avx512f,avx512dq,avx512vl")))
 
 namespace {
 
@@ -324,6 +326,148 @@ KELVO_AVX2 [[gnu::always_inline]] inline void MixMove(TMixerLanes& lanes) {
   }
 }
 
+// The same for eight pixels at once in 512-bit registers, with masks for the lanes.
+struct TMixerLanes8 {
+  __m512d Hue, Sat, Value;
+  __m256 Dh, Ds, Dl, Fade;
+  __mmask8 Keep;
+  __m512d R, G, B;
+};
+
+KELVO_AVX512 [[gnu::always_inline]] inline TMixerLanes8 MixEight(const TMixerBands& bands,
+                                                                 __m512d r, __m512d g, __m512d b) {
+  const __m512d zero = _mm512_setzero_pd();
+  const __m512d max = _mm512_max_pd(b, _mm512_max_pd(g, r));
+  const __m512d min = _mm512_min_pd(b, _mm512_min_pd(g, r));
+  const __m512d value = max;
+  const __m512d d = _mm512_sub_pd(max, min);
+  const __m512d sat =
+      _mm512_mask_blend_pd(_mm512_cmp_pd_mask(max, zero, _CMP_LE_OQ), _mm512_div_pd(d, max), zero);
+  const __mmask8 redMax = _mm512_cmp_pd_mask(r, max, _CMP_EQ_OQ);
+  const __mmask8 greenMax = _mm512_cmp_pd_mask(g, max, _CMP_EQ_OQ);
+  const __m512d numerator = _mm512_mask_blend_pd(
+      redMax, _mm512_mask_blend_pd(greenMax, _mm512_sub_pd(r, g), _mm512_sub_pd(b, r)),
+      _mm512_sub_pd(g, b));
+  const __m512d q = _mm512_div_pd(numerator, d);
+  const __m512d h = _mm512_mask_blend_pd(
+      redMax,
+      _mm512_add_pd(q, _mm512_mask_blend_pd(greenMax, _mm512_set1_pd(4), _mm512_set1_pd(2))), q);
+  __m512d hue = _mm512_mul_pd(_mm512_set1_pd(60), h);
+  hue =
+      _mm512_mask_add_pd(hue, _mm512_cmp_pd_mask(hue, zero, _CMP_LT_OQ), hue, _mm512_set1_pd(360));
+  hue = _mm512_mask_mov_pd(hue, _mm512_cmp_pd_mask(d, _mm512_set1_pd(1e-12), _CMP_LE_OQ), zero);
+  const __mmask8 grey = _mm512_cmp_pd_mask(sat, _mm512_set1_pd(0.01), _CMP_LT_OQ) |
+                        _mm512_cmp_pd_mask(value, zero, _CMP_LE_OQ);
+  __m512d centre = _mm512_set1_pd(MixerBandHue[0]), width = _mm512_set1_pd(MixerBandWidth[0]);
+  __m256i band = _mm256_setzero_si256();
+  for (int j = 1; j < MixerBandCount; ++j) {
+    const __mmask8 from =
+        _mm512_cmp_pd_mask(_mm512_set1_pd(MixerBandHue[size_t(j)]), hue, _CMP_NGT_UQ);
+    centre = _mm512_mask_mov_pd(centre, from, _mm512_set1_pd(MixerBandHue[size_t(j)]));
+    width = _mm512_mask_mov_pd(width, from, _mm512_set1_pd(MixerBandWidth[size_t(j)]));
+    band = _mm256_mask_add_epi32(band, from, band, _mm256_set1_epi32(1));
+  }
+  const __m256i next = _mm256_and_si256(_mm256_add_epi32(band, _mm256_set1_epi32(1)),
+                                        _mm256_set1_epi32(MixerBandCount - 1));
+  const TVec t = SmoothStep(_mm512_cvtpd_ps(_mm512_div_pd(_mm512_sub_pd(hue, centre), width)));
+  const TVec t1 = _mm256_sub_ps(_mm256_set1_ps(1), t);
+  TVec dd[3];
+  for (int property = 0; property < 3; ++property) {
+    const __m256 change = bands.Change[property];
+    dd[property] = _mm256_add_ps(_mm256_mul_ps(t1, _mm256_permutevar8x32_ps(change, band)),
+                                 _mm256_mul_ps(t, _mm256_permutevar8x32_ps(change, next)));
+  }
+  const TVec dh = dd[0], ds = dd[1], dl = dd[2];
+  const TVec zeroF = _mm256_setzero_ps();
+  const __mmask8 still = _mm256_cmp_ps_mask(dh, zeroF, _CMP_EQ_OQ) &
+                         _mm256_cmp_ps_mask(ds, zeroF, _CMP_EQ_OQ) &
+                         _mm256_cmp_ps_mask(dl, zeroF, _CMP_EQ_OQ);
+  const TVec ramp = SmoothStep(_mm512_cvtpd_ps(
+      _mm512_div_pd(_mm512_sub_pd(sat, _mm512_set1_pd(0.02)), _mm512_set1_pd(0.23))));
+  TVec fade = _mm256_mask_mov_ps(ramp, _mm512_cmp_pd_mask(sat, _mm512_set1_pd(0.25), _CMP_GE_OQ),
+                                 _mm256_set1_ps(1));
+  fade = _mm256_mask_mov_ps(fade, _mm512_cmp_pd_mask(sat, _mm512_set1_pd(0.02), _CMP_LE_OQ), zeroF);
+  TMixerLanes8 out;
+  out.Hue = hue, out.Sat = sat, out.Value = value;
+  out.Dh = dh, out.Ds = ds, out.Dl = dl, out.Fade = fade;
+  out.Keep = grey | still;
+  return out;
+}
+
+// HsvToRgb of the moved colours into R, G and B.
+KELVO_AVX512 [[gnu::always_inline]] inline void MixMove(TMixerLanes8& lanes) {
+  const __m512d zero = _mm512_setzero_pd(), one = _mm512_set1_pd(1);
+  const __m512d hue = lanes.Hue, sat = lanes.Sat, value = lanes.Value;
+  const TVec dh = lanes.Dh, ds = lanes.Ds, dl = lanes.Dl, fade = lanes.Fade;
+  const __m512d newHue = _mm512_add_pd(hue, _mm512_cvtps_pd(_mm256_mul_ps(dh, fade)));
+  __m512d newSat = _mm512_mul_pd(sat, _mm512_cvtps_pd(_mm256_add_ps(_mm256_set1_ps(1), ds)));
+  newSat = _mm512_mask_mov_pd(newSat, _mm512_cmp_pd_mask(newSat, zero, _CMP_LT_OQ), zero);
+  newSat = _mm512_mask_mov_pd(newSat, _mm512_cmp_pd_mask(one, newSat, _CMP_LT_OQ), one);
+  const __m512d newValue = _mm512_mul_pd(
+      value, _mm512_cvtps_pd(_mm256_add_ps(_mm256_set1_ps(1), _mm256_mul_ps(dl, fade))));
+  const __m512d full = _mm512_set1_pd(360);
+  const __mmask8 inside =
+      _mm512_cmp_pd_mask(newHue, zero, _CMP_GT_OQ) & _mm512_cmp_pd_mask(newHue, full, _CMP_LT_OQ);
+  const __m512d wrapped =
+      inside == 0xFF
+          ? newHue
+          : _mm512_mask_blend_pd(
+                inside,
+                _mm512_sub_pd(newHue,
+                              _mm512_mul_pd(full, _mm512_roundscale_pd(
+                                                      _mm512_div_pd(newHue, full),
+                                                      _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC))),
+                newHue);
+  const __m512d sector = _mm512_div_pd(wrapped, _mm512_set1_pd(60));
+  const __m512d i = _mm512_roundscale_pd(sector, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+  const __m512d f = _mm512_sub_pd(sector, i);
+  const __m512d p = _mm512_mul_pd(newValue, _mm512_sub_pd(one, newSat));
+  const __m512d q = _mm512_mul_pd(newValue, _mm512_sub_pd(one, _mm512_mul_pd(newSat, f)));
+  const __m512d u =
+      _mm512_mul_pd(newValue, _mm512_sub_pd(one, _mm512_mul_pd(newSat, _mm512_sub_pd(one, f))));
+  lanes.R = newValue, lanes.G = p, lanes.B = q;
+  const __m512d sectorR[5] = {newValue, q, p, p, u}, sectorG[5] = {u, newValue, newValue, q, p},
+                sectorB[5] = {p, p, u, newValue, newValue};
+  for (int s = 4; s >= 0; --s) {
+    const __mmask8 is = _mm512_cmp_pd_mask(i, _mm512_set1_pd(s), _CMP_EQ_OQ);
+    lanes.R = _mm512_mask_mov_pd(lanes.R, is, sectorR[s]);
+    lanes.G = _mm512_mask_mov_pd(lanes.G, is, sectorG[s]);
+    lanes.B = _mm512_mask_mov_pd(lanes.B, is, sectorB[s]);
+  }
+}
+
+// The moving pass of the mixer over n display values (a multiple of 8) in place, and for each pixel
+// in keep whether the mixer leaves it alone: one four-lane half after the other, or (MoveEights)
+// eight lanes at once.
+KELVO_AVX2 [[gnu::noinline]] void MoveFours(const TMixerBands& bands, float* er, float* eg,
+                                            float* eb, float* keep, int n) {
+  for (int k = 0; k < n; k += 8) {
+    TVec vr, vg, vb;
+    LoadRgb(er, eg, eb, k, vr, vg, vb);
+    TMixerLanes lo = MixFour(bands, Low(vr), Low(vg), Low(vb));
+    TMixerLanes hi = MixFour(bands, High(vr), High(vg), High(vb));
+    const TVec still = _mm256_set_m128(hi.Keep, lo.Keep);
+    _mm256_storeu_ps(keep + k, still);
+    if (_mm256_movemask_ps(still) == 0xFF) continue;  // every pixel stays as it is
+    MixMove(lo);
+    MixMove(hi);
+    StoreRgb(er, eg, eb, k, Join(lo.R, hi.R), Join(lo.G, hi.G), Join(lo.B, hi.B));
+  }
+}
+
+KELVO_AVX512 [[gnu::noinline]] void MoveEights(const TMixerBands& bands, float* er, float* eg,
+                                               float* eb, float* keep, int n) {
+  for (int k = 0; k < n; k += 8) {
+    TVec vr, vg, vb;
+    LoadRgb(er, eg, eb, k, vr, vg, vb);
+    TMixerLanes8 l = MixEight(bands, _mm512_cvtps_pd(vr), _mm512_cvtps_pd(vg), _mm512_cvtps_pd(vb));
+    _mm256_storeu_ps(keep + k, _mm256_castsi256_ps(_mm256_movm_epi32(l.Keep)));
+    if (l.Keep == 0xFF) continue;
+    MixMove(l);
+    StoreRgb(er, eg, eb, k, _mm512_cvtpd_ps(l.R), _mm512_cvtpd_ps(l.G), _mm512_cvtpd_ps(l.B));
+  }
+}
+
 // ((s q0 + m q1) + h q2) + q3: the zones' share of a grading value.
 KELVO_AVX2 inline TVec ZoneSum(TVec s, TVec m, TVec h, const float* q) {
   const TVec sm = AddProduct(_mm256_mul_ps(s, _mm256_set1_ps(q[0])), m, _mm256_set1_ps(q[1]));
@@ -335,6 +479,21 @@ KELVO_AVX2 inline TVec ZoneSum(TVec s, TVec m, TVec h, const float* q) {
 bool LookRowsAvx2() {
   static const bool supported = __builtin_cpu_supports("avx2");
   return supported;
+}
+
+namespace {
+std::atomic<bool> Avx512Allowed{true};
+}  // namespace
+
+bool LookRowsAvx512() {
+  static const bool supported = LookRowsAvx2() && __builtin_cpu_supports("avx512f") &&
+                                __builtin_cpu_supports("avx512dq") &&
+                                __builtin_cpu_supports("avx512vl");
+  return supported && Avx512Allowed.load(std::memory_order_relaxed);
+}
+
+void SetLookRowsAvx512(bool allowed) {
+  Avx512Allowed.store(allowed, std::memory_order_relaxed);
 }
 
 KELVO_AVX2 int ApplyLumaRowAvx2(const TLumTables& tables, const TLut& table, float* r, float* g,
@@ -528,6 +687,7 @@ KELVO_AVX2 int MixerRowAvx2(const TLumTables& tables, const TMixerGpuBlock& bloc
                             float* g, float* b, int count) {
   const TVec zero = _mm256_setzero_ps();
   const TMixerBands bands = MixerBands(block);
+  const bool eights = LookRowsAvx512();
   // Pieces of the row in three passes, one table at a time: the display values encoded, the
   // colours moved, the moved colours decoded.
   constexpr int piece = 256;
@@ -543,18 +703,7 @@ KELVO_AVX2 int MixerRowAvx2(const TLumTables& tables, const TMixerGpuBlock& bloc
       StoreRgb(er, eg, eb, k, Encode(tables, _mm256_max_ps(sr, zero)),
                Encode(tables, _mm256_max_ps(sg, zero)), Encode(tables, _mm256_max_ps(sb, zero)));
     }
-    for (int k = 0; k < n; k += 8) {
-      TVec vr, vg, vb;
-      LoadRgb(er, eg, eb, k, vr, vg, vb);
-      TMixerLanes lo = MixFour(bands, Low(vr), Low(vg), Low(vb));
-      TMixerLanes hi = MixFour(bands, High(vr), High(vg), High(vb));
-      const TVec still = _mm256_set_m128(hi.Keep, lo.Keep);
-      _mm256_storeu_ps(keep + k, still);
-      if (_mm256_movemask_ps(still) == 0xFF) continue;  // every pixel stays as it is
-      MixMove(lo);
-      MixMove(hi);
-      StoreRgb(er, eg, eb, k, Join(lo.R, hi.R), Join(lo.G, hi.G), Join(lo.B, hi.B));
-    }
+    (eights ? MoveEights : MoveFours)(bands, er, eg, eb, keep, n);
     for (int k = 0; k < n; k += 8) {
       const TVec still = _mm256_loadu_ps(keep + k);
       if (_mm256_movemask_ps(still) == 0xFF) continue;
@@ -587,6 +736,12 @@ KELVO_AVX2 int LightnessRowAvx2(const TLumTables& tables, const float* r, const 
 bool LookRowsAvx2() {
   return false;
 }
+
+bool LookRowsAvx512() {
+  return false;
+}
+
+void SetLookRowsAvx512(bool) {}
 
 int ApplyLumaRowAvx2(const TLumTables&, const TLut&, float*, float*, float*, int) {
   return 0;

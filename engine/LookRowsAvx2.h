@@ -13,6 +13,10 @@
 
 // True when the processor runs these kernels.
 bool LookRowsAvx2();
+// True when the processor also has AVX-512 (F, DQ, VL) and it is not switched off: the mixer then
+// works on eight pixels at once with the same operations. Off, tests hold the two paths equal.
+bool LookRowsAvx512();
+void SetLookRowsAvx512(bool allowed);
 
 // ApplyLuma through the table.
 int ApplyLumaRowAvx2(const TLumTables& tables, const TLut& table, float* r, float* g, float* b,

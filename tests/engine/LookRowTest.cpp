@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "engine/DevelopLook.h"
+#include "engine/LookRowsAvx2.h"
 #include "engine/MaskedLook.h"
 #include "tests/engine/LookFixtures.h"
 
@@ -12,8 +13,8 @@ const float RowZooms[] = {0.05f, 0.3f, 1, 4};
 
 // Rows of 1 to 67 pixels and one across several of the masked look's blocks, with channels of
 // every kind and positions over and around a 600 x 400 photo: ProcessRow must give each pixel
-// exactly what ProcessAt gives it.
-void ExpectRowsMatch(const TLook& look, TRandom& rnd) {
+// exactly what ProcessAt gives it, with and without the processor's AVX-512 steps.
+void ExpectRowsMatchOnce(const TLook& look, TRandom& rnd) {
   std::vector<int> lengths;
   for (int n = 1; n <= 67; n += 1 + int(rnd.Next() % 5))
     lengths.push_back(n);
@@ -40,6 +41,15 @@ void ExpectRowsMatch(const TLook& look, TRandom& rnd) {
             << ", " << rg[k] << ", " << rb[k] << ", pixel " << pr << ", " << pg << ", " << pb;
       }
     }
+}
+
+void ExpectRowsMatch(const TLook& look, TRandom& rnd) {
+  for (const bool avx512 : {true, false}) {
+    SCOPED_TRACE(avx512 ? "AVX-512 if any" : "no AVX-512");
+    SetLookRowsAvx512(avx512);
+    ExpectRowsMatchOnce(look, rnd);
+  }
+  SetLookRowsAvx512(true);
 }
 
 TEditChange Num(const char* key, double value) {
