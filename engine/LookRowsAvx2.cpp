@@ -4,7 +4,11 @@
 #include <atomic>
 
 #if defined(__x86_64__) || defined(__i386__)
+// This compiler's AVX-512 conversions start from an undefined register and warn about it.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <immintrin.h>
+#pragma GCC diagnostic pop
 #define KELVO_AVX2 __attribute__((target("avx2")))
 #define KELVO_AVX512 __attribute__((target("avx2,avx512f,avx512dq,avx512vl")))
 
