@@ -72,6 +72,7 @@ void Job(bool edited) {
 
 // The job on a photo without edits against what it must do anyway.
 void BM_ThumbnailJob(benchmark::State& st) {
+  ThumbRawFile(false);  // writing the fixture is not the job's time
   CompareWithReference(
       st, [] { Job(false); },
       [] {
@@ -90,6 +91,7 @@ BENCHMARK(BM_ThumbnailJob)->UseManualTime()->Unit(benchmark::kMillisecond)->MinT
 
 // The job on a photo with saved edits (no stored picture) against the unedited job.
 void BM_ThumbnailJobEdited(benchmark::State& st) {
+  ThumbRawFile(true);
   CompareWithReference(
       st, [] { Job(true); }, [] { Job(false); });
 }
