@@ -18,11 +18,15 @@
   return (f * 0x1p-23f - 1.0f) + (f * 0x1p-47f + f * 0x1p-71f);
 }
 
+// The hash's factors of a cell's column and row, and the factor that mixes their sum.
+inline constexpr uint32_t GrainHashX = 374761393u, GrainHashY = 668265263u,
+                          GrainHashMix = 1274126177u;
+
 // A cell's noise value in -1..1; negative indices hash as their 32-bit two's-complement patterns.
 [[gnu::always_inline]] inline float GrainHash(int32_t ix, int32_t iy) {
-  uint32_t h = uint32_t(ix) * 374761393u + uint32_t(iy) * 668265263u;
+  uint32_t h = uint32_t(ix) * GrainHashX + uint32_t(iy) * GrainHashY;
   h ^= h >> 13;
-  h *= 1274126177u;
+  h *= GrainHashMix;
   h ^= h >> 16;
   return GrainNoise(h & 0xFFFFFFu);
 }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 
+#include "engine/Grain.h"
+
 #if defined(__x86_64__) || defined(__i386__)
 // This compiler's AVX-512 conversions start from an undefined register and warn about it.
 #pragma GCC diagnostic push
@@ -111,13 +113,11 @@ KELVO_AVX2 inline TVec AddProduct(TVec a, TVec b, TVec c) {
   return _mm256_add_ps(a, _mm256_mul_ps(b, c));
 }
 
-// GrainHash's factors of the cell's column and row.
-constexpr int HashX = 374761393, HashY = 668265263;
-
-// GrainHash of eight cells from ix HashX + iy HashY (wrapping, as the 32-bit products do).
+// GrainHash of eight cells from ix GrainHashX + iy GrainHashY (the 32-bit products wrap as the
+// unsigned ones do).
 KELVO_AVX2 inline TVec Hash(__m256i h) {
   h = _mm256_xor_si256(h, _mm256_srli_epi32(h, 13));
-  h = _mm256_mullo_epi32(h, _mm256_set1_epi32(1274126177));
+  h = _mm256_mullo_epi32(h, _mm256_set1_epi32(int(GrainHashMix)));
   h = _mm256_xor_si256(h, _mm256_srli_epi32(h, 16));
   // GrainNoise of the low 24 bits.
   const TVec f = _mm256_cvtepi32_ps(_mm256_and_si256(h, _mm256_set1_epi32(0xFFFFFF)));
@@ -664,9 +664,9 @@ KELVO_AVX2 int GrainRowAvx2(const TLumTables& tables, const float* x, const floa
     const TVec fx = SmoothStep(sx), fy = SmoothStep(sy);
     const TVec gx = _mm256_sub_ps(one, fx), gy = _mm256_sub_ps(one, fy);
     // The next column and row add their factor to the cell's sum.
-    const __m256i h = _mm256_add_epi32(_mm256_mullo_epi32(ix, _mm256_set1_epi32(HashX)),
-                                       _mm256_mullo_epi32(iy, _mm256_set1_epi32(HashY)));
-    const __m256i right = _mm256_set1_epi32(HashX), down = _mm256_set1_epi32(HashY);
+    const __m256i right = _mm256_set1_epi32(int(GrainHashX)),
+                  down = _mm256_set1_epi32(int(GrainHashY));
+    const __m256i h = _mm256_add_epi32(_mm256_mullo_epi32(ix, right), _mm256_mullo_epi32(iy, down));
     const __m256i hDown = _mm256_add_epi32(h, down);
     const TVec top = _mm256_add_ps(_mm256_mul_ps(Hash(h), gx),
                                    _mm256_mul_ps(Hash(_mm256_add_epi32(h, right)), fx));
