@@ -5,7 +5,11 @@
 #include <cmath>
 
 #if defined(__x86_64__)
+// This compiler's AVX-512 conversions start from an undefined register and warn about it.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <immintrin.h>
+#pragma GCC diagnostic pop
 #endif
 
 #include "engine/GeometrySettings.h"
@@ -97,14 +101,49 @@ KELVO_AVX2 void ConvertRowAvx2(const TShareTables& t, const quint8* in, qint64 s
   }
 }
 
-bool ConvertRowsAvx2() {
-  static const bool supported = __builtin_cpu_supports("avx2");
-  return supported;
+#define KELVO_AVX512 __attribute__((target("avx2,avx512f,avx512vl")))
+
+// Channel c's shares of pixels p and q, p's in the low half.
+KELVO_AVX512 inline __m512d SharesOfTwo(const TShareTables& t, size_t c, const quint8* p,
+                                        const quint8* q) {
+  const size_t byte = 2 - c;  // B, G, R in memory
+  return _mm512_insertf64x4(_mm512_castpd256_pd512(_mm256_load_pd(t[c][p[byte]].Out)),
+                            _mm256_load_pd(t[c][q[byte]].Out), 1);
+}
+
+// ConvertRowAvx2 on two pixels per 512-bit register, which halves the conversions and roundings
+// per pixel; the leftover pixels, the row's last among them, go through ConvertRowAvx2.
+KELVO_AVX512 void ConvertRowAvx512(const TShareTables& t, const quint8* in, qint64 step,
+                                   int count, quint16* o) {
+  const __m512d scale = _mm512_set1_pd(65535);
+  int x = 0;
+  // Pairs while a pixel follows them, for the second pixel's store reaches into the next one.
+  for (; x + 2 < count; x += 2, in += 2 * step, o += 6) {
+    const quint8 *p = in, *q = in + step;
+    const __m512d sum = _mm512_add_pd(
+        _mm512_add_pd(SharesOfTwo(t, 0, p, q), SharesOfTwo(t, 1, p, q)), SharesOfTwo(t, 2, p, q));
+    __m512d v = _mm512_mul_pd(_mm512_cvtps_pd(_mm512_cvtpd_ps(sum)), scale);
+    v = _mm512_min_pd(_mm512_max_pd(v, _mm512_setzero_pd()), scale);
+    // Rounded by the current (nearest-even) mode, as the two-step form rounds.
+    const __m256i whole = _mm512_cvtpd_epi32(v);
+    const __m256i packed = _mm256_packus_epi32(whole, whole);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(o), _mm256_castsi256_si128(packed));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(o + 3), _mm256_extracti128_si256(packed, 1));
+  }
+  ConvertRowAvx2(t, in, step, count - x, o);
+}
+
+using TConvertRow = void (*)(const TShareTables&, const quint8*, qint64, int, quint16*);
+TConvertRow RowConverter() {
+  static const TConvertRow convert = __builtin_cpu_supports("avx512f") ? ConvertRowAvx512
+                                     : __builtin_cpu_supports("avx2")  ? ConvertRowAvx2
+                                                                       : ConvertRow;
+  return convert;
 }
 #else
-void ConvertRowAvx2(const TShareTables&, const quint8*, qint64, int, quint16*) {}
-bool ConvertRowsAvx2() {
-  return false;
+using TConvertRow = void (*)(const TShareTables&, const quint8*, qint64, int, quint16*);
+TConvertRow RowConverter() {
+  return ConvertRow;
 }
 #endif
 
@@ -140,7 +179,7 @@ ILinearImage LinearFromBgra(const quint8* bgra, int pitch, int width, int height
       break;
   }
   const TShareTables& t = ShareTables();
-  const auto convert = ConvertRowsAvx2() ? ConvertRowAvx2 : ConvertRow;
+  const TConvertRow convert = RowConverter();
   quint16* const out = image->Pixels();
   const auto rows = [&](int first, int end) {
     for (int y = first; y < end; ++y)
