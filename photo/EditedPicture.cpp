@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <thread>
 
 #if defined(__x86_64__)
 // This compiler's AVX-512 conversions start from an undefined register and warn about it.
@@ -149,9 +150,9 @@ TConvertRow RowConverter() {
 
 }  // namespace
 
-ILinearImage LinearFromBgra(const quint8* bgra, int pitch, int width, int height, int rotation,
-                            int nativeWidth, int nativeHeight) {
-  if (!bgra || width < 2 || height < 2) return nullptr;
+TBgraLinear::TBgraLinear(const quint8* bgra, int pitch, int width, int height, int rotation,
+                         int nativeWidth, int nativeHeight) {
+  if (!bgra || width < 2 || height < 2) return;
   const int turn = ((rotation % 360) + 360) % 360;
   const bool sideways = turn == 90 || turn == 270;
   const int outW = sideways ? height : width;
@@ -161,35 +162,65 @@ ILinearImage LinearFromBgra(const quint8* bgra, int pitch, int width, int height
     nativeHeight = outH;
   }
   std::shared_ptr<TLinearImage> image = TLinearImage::Create(outW, outH, nativeWidth, nativeHeight);
+  fOut = image->Pixels();
+  fImage = std::move(image);
+  fRows = std::make_unique<std::atomic<quint8>[]>(size_t(outH));
 
   // Source address of output pixel (x, y) = origin + x * stepX + y * stepY, in bytes.
   const qint64 px = 4, row = pitch;
-  qint64 origin = 0, stepX = px, stepY = row;
+  qint64 origin = 0;
+  fStepX = px, fStepY = row;
   switch (turn) {
     case 90:
-      origin = (height - 1) * row, stepX = -row, stepY = px;
+      origin = (height - 1) * row, fStepX = -row, fStepY = px;
       break;
     case 180:
-      origin = (height - 1) * row + (width - 1) * px, stepX = -px, stepY = -row;
+      origin = (height - 1) * row + (width - 1) * px, fStepX = -px, fStepY = -row;
       break;
     case 270:
-      origin = (width - 1) * px, stepX = row, stepY = -px;
+      origin = (width - 1) * px, fStepX = row, fStepY = -px;
       break;
     default:
       break;
   }
+  fOrigin = bgra + origin;
+}
+
+void TBgraLinear::ReadRows(int first, int end) {
+  if (!fImage) return;
+  first = std::max(first, 0);
+  end = std::min(end, fImage->Height());
+  enum : quint8 { unread, reading, done };
   const TShareTables& t = ShareTables();
   const TConvertRow convert = RowConverter();
-  quint16* const out = image->Pixels();
-  const auto rows = [&](int first, int end) {
-    for (int y = first; y < end; ++y)
-      convert(t, bgra + origin + y * stepY, stepX, outW, out + qint64(y) * outW * 3);
-  };
-  if (qint64(outW) * outH < LinearFromBgraParallelPixels)
-    rows(0, outH);
+  const int width = fImage->Width();
+  for (int y = first; y < end; ++y) {
+    quint8 state = unread;
+    if (!fRows[size_t(y)].compare_exchange_strong(state, reading, std::memory_order_relaxed))
+      continue;
+    convert(t, fOrigin + y * fStepY, fStepX, width, fOut + qint64(y) * width * 3);
+    fRows[size_t(y)].store(done, std::memory_order_release);
+  }
+  // Rows another thread took: a row's conversion takes microseconds.
+  for (int y = first; y < end; ++y)
+    while (fRows[size_t(y)].load(std::memory_order_acquire) != done)
+      std::this_thread::yield();
+}
+
+void TBgraLinear::ReadAll() {
+  if (!fImage) return;
+  const int height = fImage->Height();
+  if (qint64(fImage->Width()) * height < LinearFromBgraParallelPixels)
+    ReadRows(0, height);
   else
-    ParallelForRows(outH, rows);
-  return image;
+    ParallelForRows(height, [this](int first, int end) { ReadRows(first, end); });
+}
+
+ILinearImage LinearFromBgra(const quint8* bgra, int pitch, int width, int height, int rotation,
+                            int nativeWidth, int nativeHeight) {
+  TBgraLinear reader(bgra, pitch, width, height, rotation, nativeWidth, nativeHeight);
+  reader.ReadAll();
+  return reader.Image();
 }
 
 namespace {
@@ -270,6 +301,27 @@ void DrawEditedRows(const TEditedDrawing& drawing, int first, int end, quint8* d
   // whole numbers plus a half, exact in double either way.
   RenderLinearView(drawing.Linear, drawing.Zoom, 0, -first, dest, pitch, drawing.Width, end - first,
                    EditedPictureBack, drawing.Look, drawing.Geometry);
+}
+
+void DrawEditedReading(const TEditedDrawing& drawing, TBgraLinear& source, quint8* dest,
+                       int pitch) {
+  const int height = drawing.Height;
+  if (drawing.Geometry || drawing.Linear != source.Image()) {
+    source.ReadAll();
+    DrawEditedRows(drawing, 0, height, dest, pitch);
+    return;
+  }
+  // Blocks of rows, each reading the picture rows it samples: the pool's threads convert while
+  // they join, instead of waiting for one thread to convert the whole picture.
+  constexpr int block = 4;
+  ParallelForRows((height + block - 1) / block, [&](int firstBlock, int endBlock) {
+    const int first = firstBlock * block, end = std::min(height, endBlock * block);
+    int from, to;
+    LinearViewSourceRows(drawing.Linear, drawing.Zoom, 0, height, first, end, from, to);
+    // One row more: the sampler reads eight bytes at a pixel, two of them past a row's last one.
+    if (from < to) source.ReadRows(from, to + 1);
+    DrawEditedRows(drawing, first, end, dest + qint64(first) * pitch, pitch);
+  });
 }
 
 bool RenderEditedPicture(const ILinearImage& linear, const IEditState& state,

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QtGlobal>
 
+#include <atomic>
 #include <memory>
 
 #include "engine/ColorMath.h"
@@ -31,6 +32,29 @@ inline constexpr int LinearFromBgraParallelPixels = 262144;
 // below 1 makes it the image's own size. Null without pixels or with a side below 2.
 ILinearImage LinearFromBgra(const quint8* bgra, int pitch, int width, int height, int rotation,
                             int nativeWidth, int nativeHeight);
+
+// LinearFromBgra's image with its rows converted when they are asked for, so that drawing can
+// begin before the whole picture is read; the picture must outlive the reading. Any thread may
+// read rows, and each row is converted once.
+class TBgraLinear {
+ public:
+  TBgraLinear(const quint8* bgra, int pitch, int width, int height, int rotation, int nativeWidth,
+              int nativeHeight);
+  // Null where LinearFromBgra gives null; a row holds its samples once read.
+  const ILinearImage& Image() const { return fImage; }
+  // Converts rows first .. end - 1 (clamped to the image) that no thread has taken, then waits
+  // for those another thread is converting.
+  void ReadRows(int first, int end);
+  // Every row, on the pool from LinearFromBgraParallelPixels on.
+  void ReadAll();
+
+ private:
+  ILinearImage fImage;
+  quint16* fOut = nullptr;
+  const quint8* fOrigin = nullptr;  // output pixel (x, y) at fOrigin + x fStepX + y fStepY
+  qint64 fStepX = 0, fStepY = 0;
+  std::unique_ptr<std::atomic<quint8>[]> fRows;
+};
 
 // Draws the linear image with the state's geometry, look, masks and red eye at a size whose long
 // side is maxSide into bytes (width * 4 per row, B, G, R, A, opaque). Draws on gpu when one is
@@ -62,6 +86,11 @@ bool PlanEditedDrawing(int nativeWidth, int nativeHeight, const IEditState& stat
 // Draws the picture's rows first .. end - 1 into dest, which holds row first, rows pitch bytes
 // apart: the pixels RenderEditedPicture gives those rows.
 void DrawEditedRows(const TEditedDrawing& drawing, int first, int end, quint8* dest, int pitch);
+// DrawEditedRows of the whole picture while drawing.Linear, source's image, is still being read:
+// each block of rows first reads the picture rows it samples. Through a geometry, which may sample
+// any row, the picture is read whole before it is drawn.
+void DrawEditedReading(const TEditedDrawing& drawing, TBgraLinear& source, quint8* dest,
+                       int pitch);
 
 // The look-independent half of RenderEditedPicture on the processor: one linear image drawn with
 // one geometry at one long side, sampled once for the many looks of the preset tiles.

@@ -116,10 +116,11 @@ void ApplyEdits(TThumbnailResult& result, const IEditState& state, const TRawMet
   try {
     if (!state) return;
     const bool turned = result.Rotation == 90 || result.Rotation == 270;
-    const ILinearImage linear =
-        LinearFromBgra(result.Surface.constBits(), int(result.Surface.bytesPerLine()),
+    // Read while the edits are drawn: the surface stays until the drawing replaces it.
+    TBgraLinear source(result.Surface.constBits(), int(result.Surface.bytesPerLine()),
                        result.Surface.width(), result.Surface.height(), result.Rotation,
                        turned ? meta.Height : meta.Width, turned ? meta.Width : meta.Height);
+    const ILinearImage& linear = source.Image();
     if (!linear) return;
     Hook(hook, tsRenderEdits, result.Path);
     if (plan.Failure) std::rethrow_exception(plan.Failure);
@@ -133,7 +134,7 @@ void ApplyEdits(TThumbnailResult& result, const IEditState& state, const TRawMet
     // Drawn straight into the surface: RenderEditedPicture's pixels without a copy.
     QImage surface(drawing.Width, drawing.Height, QImage::Format_RGB32);
     if (surface.isNull()) return;
-    DrawEditedRows(drawing, 0, drawing.Height, surface.bits(), int(surface.bytesPerLine()));
+    DrawEditedReading(drawing, source, surface.bits(), int(surface.bytesPerLine()));
     result.Surface = std::move(surface);
     result.Rotation = 0;
     result.Source = tsEdited;

@@ -474,6 +474,24 @@ void RenderLinearView(const ILinearImage& source, double zoom, double originX, d
   RenderView(source, zoom, originX, originY, dest, pitch, destW, destH, back, look, nullptr);
 }
 
+void LinearViewSourceRows(const ILinearImage& source, double zoom, double originY, int destH,
+                          int firstRow, int endRow, int& first, int& end) {
+  first = end = 0;
+  if (BackgroundOnly(source, zoom, 0, originY)) return;
+  const TView view = MakeView(source, zoom, 0, originY, nullptr, 0, 0, 0, nullptr);
+  int rowStart, rowEnd;
+  PictureRange(originY, source->NativeHeight(), zoom, destH, rowStart, rowEnd);
+  firstRow = std::max(firstRow, rowStart);
+  endRow = std::min(endRow, rowEnd);
+  if (firstRow >= endRow) return;
+  // The taps only move down with the row.
+  const auto tap = [&view](int j) {
+    return MakeTap(view.NativeY(j) * view.ScaleY, view.LevelH, view.Nearest);
+  };
+  first = tap(firstRow).I0;
+  end = tap(endRow - 1).I1 + 1;
+}
+
 void RenderGeometryView(const ILinearImage& source, double zoom, double originX, double originY,
                         quint8* dest, int pitch, int destW, int destH, quint32 back,
                         const IDevelopLook& look, const IGeometry& geometry) {

@@ -38,6 +38,10 @@ extern const std::array<quint8, GammaSize + 1> GGamma;
 void RenderLinearView(const ILinearImage& source, double zoom, double originX, double originY,
                       quint8* dest, int pitch, int destW, int destH, quint32 back,
                       const IDevelopLook& look, const IGeometry& geometry);
+// The source rows [first, end) that RenderLinearView without a geometry samples for destination rows
+// [firstRow, endRow) of a destH-row frame; first == end where those rows show none of the picture.
+void LinearViewSourceRows(const ILinearImage& source, double zoom, double originY, int destH,
+                          int firstRow, int endRow, int& first, int& end);
 // The same through a geometry: the picture is the geometry's output, each pixel centre is mapped to
 // the source, points more than half a pixel off the photo are background, and the look gets the
 // source position.

@@ -299,6 +299,50 @@ TEST(DrawEditedRows, BandsMakeTheWholePicture) {
   }
 }
 
+// Drawn while the picture is still being read, a block of rows at a time, the picture is the one
+// drawn from the picture read whole: at its own size, enlarged, reduced, turned, and through a
+// geometry, which reads it whole first. Each case has its own colours, so a row left unread cannot
+// hold the right ones from an earlier case's freed image.
+TEST(DrawEditedReading, DrawsWhatThePictureReadWholeGives) {
+  const TMask mask = NewMask(1, NewRadialComponent(0.4, 0.6, 0.3, 0.2, moAdd));
+  const TEditChanges look = {TEditChange::Number("g.exposure", 0.5),
+                             TEditChange::Number("g.grainAmount", 40),
+                             TEditChange::Json(MasksKey, MasksToJson({mask})),
+                             TEditChange::Number("m1.exposure", -1)};
+  TEditChanges geometry = look;
+  geometry.push_back(TEditChange::Number("g.cropL", 0.1));
+  geometry.push_back(TEditChange::Number("g.angle", 3));
+  const struct TCase {
+    const char* Name;
+    int Rotation, MaxSide;
+    TEditChanges Changes;
+  } cases[] = {
+      {"own size", 0, 300, look},      {"enlarged", 0, 700, look},
+      {"reduced", 0, 120, look},       {"turned", 90, 300, look},
+      {"upside down", 180, 256, look}, {"through a geometry", 0, 300, geometry},
+  };
+  int shift = 0;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    QImage photo(300, 200, QImage::Format_RGB32);
+    shift += 40;
+    for (int y = 0; y < 200; ++y)
+      for (int x = 0; x < 300; ++x)
+        photo.setPixel(x, y, qRgb(x * 255 / 299, y * 255 / 199, (x * 7 + y * 13 + shift) % 256));
+    const bool sideways = c.Rotation == 90;
+    const int nw = sideways ? 4000 : 6000, nh = sideways ? 6000 : 4000;
+    const IEditState state = State(c.Changes);
+    TBgraLinear source(photo.constBits(), int(photo.bytesPerLine()), 300, 200, c.Rotation, nw, nh);
+    TEditedDrawing drawing;
+    ASSERT_TRUE(PlanEditedDrawing(source.Image(), state, DefaultWhiteBalance(), c.MaxSide, drawing));
+    QByteArray read(qsizetype(drawing.Width) * drawing.Height * 4, '\0');
+    DrawEditedReading(drawing, source, reinterpret_cast<quint8*>(read.data()), drawing.Width * 4);
+    const TRendered whole = Render(FromImage(photo, c.Rotation, nw, nh), state, c.MaxSide);
+    ASSERT_TRUE(whole.Ok);
+    EXPECT_EQ(read, whole.Bytes);
+  }
+}
+
 TEST(RenderEditedPicture, DrawsOnTheGpuOnlyWhenItIsReadyAndDraws) {
   const IEditState state = State({TEditChange::Number("g.exposure", 1)});
   const TRendered processor = Render(Grey(), state, 64);
