@@ -313,7 +313,7 @@ void DrawEditedReading(const TEditedDrawing& drawing, TBgraLinear& source, quint
   }
   // Blocks of rows, each reading the picture rows it samples: the pool's threads convert while
   // they join, instead of waiting for one thread to convert the whole picture.
-  constexpr int block = 4;
+  constexpr int block = 8;
   ParallelForRows((height + block - 1) / block, [&](int firstBlock, int endBlock) {
     const int first = firstBlock * block, end = std::min(height, endBlock * block);
     int from, to;
