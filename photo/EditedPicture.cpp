@@ -69,6 +69,8 @@ void ConvertRow(const TShareTables& t, const quint8* in, qint64 step, int count,
   }
 }
 
+using TConvertRow = void (*)(const TShareTables&, const quint8*, qint64, int, quint16*);
+
 #if defined(__x86_64__)
 #define KELVO_AVX2 __attribute__((target("avx2")))
 
@@ -114,8 +116,8 @@ KELVO_AVX512 inline __m512d SharesOfTwo(const TShareTables& t, size_t c, const q
 
 // ConvertRowAvx2 on two pixels per 512-bit register, which halves the conversions and roundings
 // per pixel; the leftover pixels, the row's last among them, go through ConvertRowAvx2.
-KELVO_AVX512 void ConvertRowAvx512(const TShareTables& t, const quint8* in, qint64 step,
-                                   int count, quint16* o) {
+KELVO_AVX512 void ConvertRowAvx512(const TShareTables& t, const quint8* in, qint64 step, int count,
+                                   quint16* o) {
   const __m512d scale = _mm512_set1_pd(65535);
   int x = 0;
   // Pairs while a pixel follows them, for the second pixel's store reaches into the next one.
@@ -134,15 +136,15 @@ KELVO_AVX512 void ConvertRowAvx512(const TShareTables& t, const quint8* in, qint
   ConvertRowAvx2(t, in, step, count - x, o);
 }
 
-using TConvertRow = void (*)(const TShareTables&, const quint8*, qint64, int, quint16*);
 TConvertRow RowConverter() {
-  static const TConvertRow convert = __builtin_cpu_supports("avx512f") ? ConvertRowAvx512
-                                     : __builtin_cpu_supports("avx2")  ? ConvertRowAvx2
-                                                                       : ConvertRow;
+  // Every feature ConvertRowAvx512 is compiled for: the compiler may use any of them.
+  static const TConvertRow convert =
+      !__builtin_cpu_supports("avx2")                                           ? ConvertRow
+      : __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") ? ConvertRowAvx512
+                                                                                : ConvertRowAvx2;
   return convert;
 }
 #else
-using TConvertRow = void (*)(const TShareTables&, const quint8*, qint64, int, quint16*);
 TConvertRow RowConverter() {
   return ConvertRow;
 }
@@ -306,7 +308,7 @@ void DrawEditedRows(const TEditedDrawing& drawing, int first, int end, quint8* d
 void DrawEditedReading(const TEditedDrawing& drawing, TBgraLinear& source, quint8* dest,
                        int pitch) {
   const int height = drawing.Height;
-  if (drawing.Geometry || drawing.Linear != source.Image()) {
+  if (drawing.Geometry) {
     source.ReadAll();
     DrawEditedRows(drawing, 0, height, dest, pitch);
     return;
